@@ -1,0 +1,68 @@
+#include "admin/UserAdmin.h"
+
+#include "platform/Settings.h"
+
+namespace ravo::admin {
+
+namespace {
+bool refuse(DbError *error, const QString &text)
+{
+    if (error)
+        *error = DbError{text, QString(), QString(), "UserAdmin"};
+    return false;
+}
+} // namespace
+
+bool addPlatformUser(const Db &central, const Db &credentials, const NewUser &user, DbError *error)
+{
+    if (user.userId.isEmpty() || user.userId.size() > 8)
+        return refuse(error, QStringLiteral("user id must have 1 to 8 characters"));
+    if (user.password.isEmpty() || user.password.size() > 8)
+        return refuse(error, QStringLiteral("password must have 1 to 8 characters"));
+    if (user.company.size() != 6)
+        return refuse(error, QStringLiteral("company code must have 6 characters"));
+    if (central.scalar(QStringLiteral("select count(*) from imbran where bran_comp = :c"),
+                       {{QStringLiteral("c"), user.company}}, error).toInt() == 0)
+        return refuse(error, QStringLiteral("company %1 is not in imbran").arg(user.company));
+    if (central.scalar(QStringLiteral("select count(*) from ssuser where user_id = :u"),
+                       {{QStringLiteral("u"), user.userId}}, error).toInt() > 0)
+        return refuse(error, QStringLiteral("user %1 exists already").arg(user.userId));
+
+    const Params params{{QStringLiteral("u"), user.userId},
+                        {QStringLiteral("n"), user.name.isEmpty() ? user.userId : user.name.left(10)},
+                        {QStringLiteral("l"), user.level.isEmpty() ? QStringLiteral("1") : user.level},
+                        {QStringLiteral("sa"), user.operatorUser ? QStringLiteral("Y") : QStringLiteral("N")},
+                        {QStringLiteral("c"), user.company}};
+    if (!central.run(QStringLiteral("insert into ssuser (user_id, user_name, user_level, sa_yn, bran_comp,"
+                                    " mail_box_yn, max_login_cnt) values (:u, :n, :l, :sa, :c, 'Y', 1)"),
+                     params, error, "add user"))
+        return false;
+    const QDateTime now = QDateTime::currentDateTime();
+    // The user's own database password starts as the placeholder "?": the login then composes the
+    // default password from the control record.
+    return credentials.run(QStringLiteral("insert into twd (user_id, user_pwd, encode_yn, use_temp_yn, dbs_pwd,"
+                                          " dbs_user, start_yn, create_time, modify_time)"
+                                          " values (:u, :p, '', '', '?', :du, '', :t, :t)"),
+                           {{QStringLiteral("u"), user.userId},
+                            {QStringLiteral("p"), user.password},
+                            {QStringLiteral("du"), user.userId},
+                            {QStringLiteral("t"), now}},
+                           error, "add credentials");
+}
+
+bool resetUserPassword(const Db &credentials, const QString &userId, DbError *error)
+{
+    const QString marker = Settings::instance().value(QStringLiteral("login/reset_password"));
+    const int n = credentials.affected(QStringLiteral("update twd set user_pwd = :p, modify_time = :t where user_id = :u"),
+                                       {{QStringLiteral("p"), marker},
+                                        {QStringLiteral("t"), QDateTime::currentDateTime()},
+                                        {QStringLiteral("u"), userId}},
+                                       error, "reset password");
+    if (n < 0)
+        return false;
+    if (n == 0)
+        return refuse(error, QStringLiteral("user %1 has no credential row").arg(userId));
+    return true;
+}
+
+} // namespace ravo::admin

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "foundation/Db.h"
+#include "platform/OdbcDataSources.h"
+
+#include <QHash>
+#include <functional>
+#include <optional>
+
+namespace ravo {
+
+// The named connections every program refers to: DBS0 (central database), DBS (company connection
+// to the same server), DBS2 (local work database), DBSSWD (credential database) and the logical DBSP.
+// Each stands behind an alias, which is a per-user data source; the login values come from a handler
+// the program installs, so that no connection ever falls back to a built-in user.
+class Connections
+{
+public:
+    static const QString DBS0;
+    static const QString DBS;
+    static const QString DBS2;
+    static const QString DBSSWD;
+    static const QString DBSP;
+    static const QString LocalAlias; // "RAVOPC"
+
+    struct Login
+    {
+        QString user;
+        QString password;
+    };
+    using LoginHandler = std::function<std::optional<Login>(const QString &connectionName)>;
+    // Decides whether a login may open an embedded (SQLite) database, which has no server to ask.
+    using EmbeddedLoginCheck =
+        std::function<bool(const QString &connectionName, const DataSource &source, const Login &login, DbError *error)>;
+
+    static Connections &instance();
+
+    void setAlias(const QString &name, const QString &alias);
+    QString alias(const QString &name) const;
+    void setLoginHandler(const QString &name, LoginHandler handler);
+    void setEmbeddedLoginCheck(EmbeddedLoginCheck check);
+
+    // Connects explicitly; an already open connection is left as it is.
+    bool open(const QString &name, DbError *error = nullptr);
+    // The connection, opened on first use. When opening fails the returned Db is not open and
+    // its statements fail with the driver's message.
+    Db db(const QString &name, DbError *error = nullptr);
+    bool isOpen(const QString &name) const;
+
+    // DBSP is DBS0 when the network selector is "2" and DBS when it is "3".
+    static QString numberingConnection(const QString &netSelector);
+
+    void close(const QString &name);
+    void closeAll();
+
+    // The local work database file ("C:\ravo\ravopc\" mapped onto the root directory).
+    static QString localWorkDatabasePath();
+
+private:
+    Connections();
+    bool openDataSource(const QString &name, const DataSource &source, DbError *error);
+
+    QHash<QString, QString> m_aliases;
+    QHash<QString, LoginHandler> m_loginHandlers;
+    EmbeddedLoginCheck m_embeddedCheck;
+};
+
+} // namespace ravo

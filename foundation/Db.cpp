@@ -1,0 +1,282 @@
+#include "foundation/Db.h"
+
+#include "platform/Settings.h"
+
+#include <QElapsedTimer>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QTimeZone>
+
+Q_LOGGING_CATEGORY(lcSql, "ravo.sql", QtWarningMsg)
+
+namespace ravo {
+
+namespace {
+const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+bool mentions(const QString &sql, const QString &placeholder)
+{
+    qsizetype from = 0;
+    while ((from = sql.indexOf(placeholder, from)) >= 0) {
+        const qsizetype end = from + placeholder.size();
+        if (end >= sql.size() || !(sql.at(end).isLetterOrNumber() || sql.at(end) == QLatin1Char('_')))
+            return true;
+        from = end;
+    }
+    return false;
+}
+
+QString describeParams(const Params &params)
+{
+    QStringList parts;
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        // Anything that looks like a secret stays out of the trace.
+        if (it.key().contains(QLatin1String("pwd"), Qt::CaseInsensitive)
+            || it.key().contains(QLatin1String("pass"), Qt::CaseInsensitive))
+            parts << it.key() + QStringLiteral("=***");
+        else
+            parts << it.key() + QLatin1Char('=') + it.value().toString();
+    }
+    return parts.join(QStringLiteral(", "));
+}
+} // namespace
+
+Db::Db(const QString &connectionName) : m_name(connectionName)
+{
+    if (QSqlDatabase::contains(m_name))
+        m_dialect = SqlDialect::forDriver(QSqlDatabase::database(m_name, false).driverName());
+}
+
+bool Db::isValid() const
+{
+    return QSqlDatabase::contains(m_name);
+}
+
+bool Db::isOpen() const
+{
+    return isValid() && QSqlDatabase::database(m_name, false).isOpen();
+}
+
+QSqlDatabase Db::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+QVariant Db::bindable(const QVariant &value) const
+{
+    switch (value.typeId()) {
+    case QMetaType::QDateTime:
+        return value.toDateTime().isValid() ? QVariant(formatDateTime(value.toDateTime()))
+                                            : QVariant(QMetaType(QMetaType::QString));
+    case QMetaType::QDate:
+        return value.toDate().toString(Qt::ISODate);
+    default:
+        return value;
+    }
+}
+
+std::optional<QSqlQuery> Db::exec(const QString &sql, const Params &params, DbError *error,
+                                  const char *where) const
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (!isOpen()) {
+        if (error)
+            *error = DbError{QString(), QStringLiteral("connection %1 is not open").arg(m_name), sql,
+                             QString::fromLatin1(where ? where : "")};
+        return std::nullopt;
+    }
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    bool ok = true;
+    if (params.isEmpty()) {
+        ok = query.exec(sql);
+    } else {
+        ok = query.prepare(sql);
+        if (ok) {
+            for (auto it = params.cbegin(); it != params.cend(); ++it) {
+                const QString placeholder = QLatin1Char(':') + it.key();
+                if (mentions(sql, placeholder))
+                    query.bindValue(placeholder, bindable(it.value()));
+            }
+            ok = query.exec();
+        }
+    }
+    qCDebug(lcSql).noquote() << m_name << sql << "[" << describeParams(params) << "]"
+                             << (ok ? "ok" : "FAILED") << "rows:" << query.numRowsAffected()
+                             << "ms:" << timer.elapsed();
+    if (!ok) {
+        if (error)
+            *error = DbError{QString(), query.lastError().text(), sql,
+                             QString::fromLatin1(where ? where : "")};
+        qCWarning(lcSql).noquote() << m_name << "failed:" << query.lastError().text() << "in" << sql;
+        return std::nullopt;
+    }
+    if (error)
+        *error = DbError{};
+    return query;
+}
+
+bool Db::run(const QString &sql, const Params &params, DbError *error, const char *where) const
+{
+    return exec(sql, params, error, where).has_value();
+}
+
+int Db::affected(const QString &sql, const Params &params, DbError *error, const char *where) const
+{
+    auto q = exec(sql, params, error, where);
+    return q ? q->numRowsAffected() : -1;
+}
+
+QVariant Db::scalar(const QString &sql, const Params &params, DbError *error, const char *where) const
+{
+    auto q = exec(sql, params, error, where);
+    if (q && q->next())
+        return q->value(0);
+    return {};
+}
+
+std::vector<QSqlRecord> Db::records(const QString &sql, const Params &params, DbError *error,
+                                    const char *where) const
+{
+    std::vector<QSqlRecord> out;
+    auto q = exec(sql, params, error, where);
+    if (!q)
+        return out;
+    while (q->next())
+        out.push_back(q->record());
+    return out;
+}
+
+QDateTime Db::serverNow(DbError *error) const
+{
+    const QVariant v = scalar(m_dialect.serverNowSql(), {}, error, "serverNow");
+    QDateTime dt = dateTime(v);
+    if (!dt.isValid())
+        return dt;
+    if (m_dialect.serverNowIsUtc()) {
+        dt.setTimeZone(QTimeZone::utc());
+        const QByteArray zone = Settings::instance().value(QStringLiteral("database/server_time_zone")).toUtf8();
+        const QTimeZone tz(zone);
+        dt = dt.toTimeZone(tz.isValid() ? tz : QTimeZone::systemTimeZone());
+    }
+    // Callers compare it with other local date-times of the same clock; drop the zone.
+    return QDateTime(dt.date(), dt.time());
+}
+
+bool Db::transaction() const
+{
+    QSqlDatabase db = database();
+    if (m_dialect.isSQLite()) {
+        // Take the write lock at once, so two writers never both read a counter before updating it.
+        QSqlQuery q(db);
+        return q.exec(QStringLiteral("begin immediate"));
+    }
+    return db.transaction();
+}
+
+bool Db::commit() const
+{
+    QSqlDatabase db = database();
+    if (m_dialect.isSQLite()) {
+        QSqlQuery q(db);
+        return q.exec(QStringLiteral("commit"));
+    }
+    return db.commit();
+}
+
+bool Db::rollback() const
+{
+    QSqlDatabase db = database();
+    if (m_dialect.isSQLite()) {
+        QSqlQuery q(db);
+        return q.exec(QStringLiteral("rollback"));
+    }
+    return db.rollback();
+}
+
+bool Db::tableExists(const QString &table) const
+{
+    QString sql;
+    if (m_dialect.isPostgreSQL())
+        sql = QStringLiteral("select count(*) from information_schema.tables where table_schema = current_schema()"
+                             " and table_name = :t");
+    else if (m_dialect.isSQLite())
+        sql = QStringLiteral("select count(*) from sqlite_master where type = 'table' and lower(name) = :t");
+    else
+        sql = QStringLiteral("select count(*) from information_schema.tables where table_name = :t");
+    return scalar(sql, {{QStringLiteral("t"), table.toLower()}}).toInt() > 0;
+}
+
+QStringList Db::columnsOf(const QString &table) const
+{
+    QString sql;
+    if (m_dialect.isSQLite())
+        sql = QStringLiteral("select name from pragma_table_info(:t)");
+    else if (m_dialect.isPostgreSQL())
+        sql = QStringLiteral("select column_name from information_schema.columns where table_schema = current_schema()"
+                             " and table_name = :t order by ordinal_position");
+    else
+        sql = QStringLiteral("select column_name from information_schema.columns where table_name = :t"
+                             " order by ordinal_position");
+    QStringList out;
+    auto q = exec(sql, {{QStringLiteral("t"), table.toLower()}});
+    while (q && q->next())
+        out << q->value(0).toString().toLower();
+    return out;
+}
+
+QString Db::text(const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    QString s = value.toString();
+    while (s.endsWith(QLatin1Char(' ')))
+        s.chop(1);
+    return s;
+}
+
+QDateTime Db::dateTime(const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    if (value.typeId() == QMetaType::QDateTime) {
+        const QDateTime dt = value.toDateTime();
+        return QDateTime(dt.date(), dt.time());
+    }
+    const QString s = value.toString().trimmed();
+    if (s.isEmpty())
+        return {};
+    QDateTime dt = QDateTime::fromString(s, kDateTimeFormat);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(s, Qt::ISODate);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+    return dt.isValid() ? QDateTime(dt.date(), dt.time()) : dt;
+}
+
+QString Db::formatDateTime(const QDateTime &dt)
+{
+    return dt.toString(kDateTimeFormat);
+}
+
+Transaction::Transaction(const Db &db) : m_db(db)
+{
+    m_active = m_db.transaction();
+}
+
+Transaction::~Transaction()
+{
+    if (m_active)
+        m_db.rollback();
+}
+
+bool Transaction::commit()
+{
+    if (!m_active)
+        return false;
+    m_active = false;
+    return m_db.commit();
+}
+
+} // namespace ravo

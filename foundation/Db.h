@@ -1,0 +1,91 @@
+#pragma once
+
+#include "foundation/DbError.h"
+#include "foundation/SqlDialect.h"
+
+#include <QDateTime>
+#include <QLoggingCategory>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariantMap>
+
+#include <optional>
+#include <vector>
+
+Q_DECLARE_LOGGING_CATEGORY(lcSql)
+
+namespace ravo {
+
+using Params = QVariantMap;
+
+// The one door to SQL. Every statement of the programs goes through here with its values bound as
+// :name parameters; the connection's dialect is known here, and so are the conversions that the
+// engines disagree on (date-times as text on SQLite, padded char values on the server).
+class Db
+{
+public:
+    Db() = default;
+    explicit Db(const QString &connectionName);
+
+    bool isValid() const;
+    bool isOpen() const;
+    QString connectionName() const { return m_name; }
+    QSqlDatabase database() const;
+    const SqlDialect &dialect() const { return m_dialect; }
+
+    // Runs a statement; for selects the returned query is positioned before the first row.
+    std::optional<QSqlQuery> exec(const QString &sql, const Params &params = {}, DbError *error = nullptr,
+                                  const char *where = nullptr) const;
+    bool run(const QString &sql, const Params &params = {}, DbError *error = nullptr,
+             const char *where = nullptr) const;
+    int affected(const QString &sql, const Params &params = {}, DbError *error = nullptr,
+                 const char *where = nullptr) const;
+
+    // First column of the first row; an invalid QVariant when there is no row or on error.
+    QVariant scalar(const QString &sql, const Params &params = {}, DbError *error = nullptr,
+                    const char *where = nullptr) const;
+    std::vector<QSqlRecord> records(const QString &sql, const Params &params = {},
+                                    DbError *error = nullptr, const char *where = nullptr) const;
+
+    // Server clock in the server's zone (PostgreSQL: the session zone; SQLite: UTC converted to the
+    // configured server zone).
+    QDateTime serverNow(DbError *error = nullptr) const;
+
+    bool transaction() const;
+    bool commit() const;
+    bool rollback() const;
+
+    bool tableExists(const QString &table) const;
+    QStringList columnsOf(const QString &table) const;
+
+    // Values as the engines hand them back, normalised: text trimmed of padding, date-times parsed.
+    static QString text(const QVariant &value);
+    static QDateTime dateTime(const QVariant &value);
+    static QString formatDateTime(const QDateTime &dt);
+
+private:
+    QVariant bindable(const QVariant &value) const;
+
+    QString m_name;
+    SqlDialect m_dialect;
+};
+
+// Rolls back unless committed.
+class Transaction
+{
+public:
+    explicit Transaction(const Db &db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    bool isActive() const { return m_active; }
+    bool commit();
+
+private:
+    Db m_db;
+    bool m_active = false;
+};
+
+} // namespace ravo

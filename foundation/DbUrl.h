@@ -1,0 +1,34 @@
+#pragma once
+
+#include "foundation/DbError.h"
+
+#include <QString>
+
+namespace ravo {
+
+// "sqlite:PATH" or "postgresql://user:password@host:port/database", as the operator tool takes them.
+struct DbUrl
+{
+    enum class Kind { Invalid, SQLite, PostgreSQL };
+    Kind kind = Kind::Invalid;
+    QString path; // SQLite file
+    QString host;
+    int port = 5432;
+    QString user;
+    QString password;
+    QString database;
+
+    static DbUrl parse(const QString &text, QString *problem = nullptr);
+    bool isValid() const { return kind != Kind::Invalid; }
+    // The URL with the password masked, for messages.
+    QString display() const;
+};
+
+// Opens a Qt connection named `connectionName` for the URL. A SQLite file is created when
+// `createSqlite` is set; otherwise a missing file is an error.
+bool openDbUrl(const DbUrl &url, const QString &connectionName, bool createSqlite, DbError *error);
+
+// Session settings every connection of the programs gets (server clock zone, SQLite locking).
+bool prepareSession(const QString &connectionName, DbError *error);
+
+} // namespace ravo

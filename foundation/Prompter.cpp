@@ -1,0 +1,62 @@
+#include "foundation/Prompter.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace ravo {
+
+namespace {
+Prompter *&installed()
+{
+    static Prompter *prompter = nullptr;
+    return prompter;
+}
+} // namespace
+
+Prompter &Prompter::current()
+{
+    static WidgetPrompter widgets;
+    return installed() ? *installed() : widgets;
+}
+
+void Prompter::setCurrent(Prompter *prompter)
+{
+    installed() = prompter;
+}
+
+Prompter::Answer WidgetPrompter::show(const QString &text, int buttons, Kind kind, const QString &title)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("messageBox"));
+    box.setText(text);
+    box.setWindowTitle(title.isEmpty() ? QApplication::applicationDisplayName() : title);
+    switch (kind) {
+    case Information: box.setIcon(QMessageBox::Information); break;
+    case Warning: box.setIcon(QMessageBox::Warning); break;
+    case Error: box.setIcon(QMessageBox::Critical); break;
+    case Question: box.setIcon(QMessageBox::Question); break;
+    }
+    QMessageBox::StandardButtons standard;
+    if (buttons & Ok) standard |= QMessageBox::Ok;
+    if (buttons & Yes) standard |= QMessageBox::Yes;
+    if (buttons & No) standard |= QMessageBox::No;
+    if (buttons & Cancel) standard |= QMessageBox::Cancel;
+    box.setStandardButtons(standard ? standard : QMessageBox::StandardButtons(QMessageBox::Ok));
+    switch (box.exec()) {
+    case QMessageBox::Yes: return Yes;
+    case QMessageBox::No: return No;
+    case QMessageBox::Cancel: return Cancel;
+    default: return Ok;
+    }
+}
+
+Prompter::Answer ScriptedPrompter::show(const QString &text, int buttons, Kind, const QString &title)
+{
+    texts << text;
+    titles << title;
+    if (!m_answers.isEmpty())
+        return m_answers.takeFirst();
+    return (buttons & Yes) ? Yes : Ok;
+}
+
+} // namespace ravo

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, creates the embedded demo platform (SQLite) and starts the portal.
+set -euo pipefail
+src="$(cd "$(dirname "$0")/.." && pwd)"
+if [ "$(id -u)" = 0 ]; then "$src/scripts/install-deps.sh"; fi
+"$src/scripts/build.sh"
+build="${RAVO_BUILD_DIR:-$src/build}"
+
+data="${XDG_DATA_HOME:-$HOME/.local/share}/ravo"
+mkdir -p "$data/db"
+central="sqlite:$data/db/posdata.db"
+credentials="sqlite:$data/db/dbsys.db"
+ctl="$build/apps/platformctl"
+
+"$ctl" init --central "$central" --credentials "$credentials"
+"$ctl" demo --central "$central" --credentials "$credentials" --scale 1 --seed 1 | tee "$data/demo-users.txt"
+"$ctl" datasources --central "$central" --credentials "$credentials"
+
+# The portal's login grows in its own work; until then the first supplier user of the demo logs in.
+read -r user password < <(awk '$4 == "supplier" { print $1, $2; exit }' "$data/demo-users.txt")
+
+if [ -z "${DISPLAY:-}" ]; then
+    export DISPLAY=:99
+    if ! xdpyinfo -display "$DISPLAY" >/dev/null 2>&1; then
+        Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+        for _ in $(seq 50); do xdpyinfo -display "$DISPLAY" >/dev/null 2>&1 && break; sleep 0.1; done
+        echo "no display was set: the portal runs on the virtual display $DISPLAY"
+    fi
+fi
+exec "$build/apps/lobbyx" "$user" "$password"

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and runs the whole test suite on SQLite and on a PostgreSQL
+# server started on loopback for the run (stopped afterwards).
+set -euo pipefail
+src="$(cd "$(dirname "$0")/.." && pwd)"
+"$src/scripts/install-deps.sh"
+"$src/scripts/build.sh"
+build="${RAVO_BUILD_DIR:-$src/build}"
+
+pgdir="$(mktemp -d /tmp/ravo-pg.XXXXXX)"
+port="${RAVO_TEST_PG_PORT:-55432}"
+cleanup() { "$src/scripts/pg-test-server.sh" stop "$pgdir"; rm -rf "$pgdir"; }
+trap cleanup EXIT
+"$src/scripts/pg-test-server.sh" start "$pgdir" "$port"
+export RAVO_TEST_PG_URL="postgresql://postgres@127.0.0.1:$port/postgres"
+
+# Tests never touch the real home directory's settings or data sources.
+scratch="$(mktemp -d /tmp/ravo-test-home.XXXXXX)"
+export HOME="$scratch" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data"
+export ODBCINI="$scratch/odbc.ini" QT_QPA_PLATFORM=offscreen
+cd "$build"
+ctest --output-on-failure --parallel "$(nproc)" "$@"

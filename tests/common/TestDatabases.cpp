@@ -1,0 +1,128 @@
+#include "tests/common/TestDatabases.h"
+
+#include "platform/WinPath.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSqlDatabase>
+#include <QTest>
+#include <QUuid>
+
+namespace ravo::test {
+
+namespace {
+
+QTemporaryDir &scratch()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+struct CreatedDatabases
+{
+    QStringList names;
+    ~CreatedDatabases()
+    {
+        if (names.isEmpty() || !postgresAvailable())
+            return;
+        DbUrl admin = DbUrl::parse(QString::fromLocal8Bit(qgetenv("RAVO_TEST_PG_URL")));
+        DbError e;
+        if (!openDbUrl(admin, QStringLiteral("test-admin-drop"), false, &e))
+            return;
+        {
+            Db db(QStringLiteral("test-admin-drop"));
+            for (const QString &n : std::as_const(names))
+                db.run(QStringLiteral("drop database if exists %1 with (force)").arg(n));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("test-admin-drop"));
+    }
+};
+
+CreatedDatabases &created()
+{
+    static CreatedDatabases list;
+    return list;
+}
+
+} // namespace
+
+bool postgresAvailable()
+{
+    return !qgetenv("RAVO_TEST_PG_URL").isEmpty();
+}
+
+QStringList engines()
+{
+    QStringList out{QStringLiteral("sqlite")};
+    if (postgresAvailable())
+        out << QStringLiteral("postgresql");
+    return out;
+}
+
+QString useScratchRoot()
+{
+    const QString root = QDir(scratch().path()).filePath(QStringLiteral("root"));
+    QDir().mkpath(root);
+    WinPath::setRootForProcess(root);
+    return root;
+}
+
+DbUrl freshDatabase(const QString &engine, const QString &tag)
+{
+    static int counter = 0;
+    ++counter;
+    if (engine == QLatin1String("sqlite")) {
+        DbUrl url;
+        url.kind = DbUrl::Kind::SQLite;
+        url.path = QDir(scratch().path()).filePath(QStringLiteral("%1-%2.db").arg(tag).arg(counter));
+        QFile::remove(url.path);
+        return url;
+    }
+    DbUrl admin = DbUrl::parse(QString::fromLocal8Bit(qgetenv("RAVO_TEST_PG_URL")));
+    const QString name = QStringLiteral("t_%1_%2_%3_%4")
+                             .arg(tag.toLower().replace(QLatin1Char('-'), QLatin1Char('_')))
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(counter)
+                             .arg(QUuid::createUuid().toString(QUuid::Id128).left(6));
+    DbError e;
+    const QString conn = QStringLiteral("test-admin-%1").arg(counter);
+    if (!openDbUrl(admin, conn, false, &e))
+        qFatal("cannot reach the PostgreSQL test server: %s", qPrintable(e.text()));
+    {
+        Db db(conn);
+        // A name built from our own counter and pid, never from input.
+        if (!db.run(QStringLiteral("create database %1 template template0 encoding 'UTF8'").arg(name), {}, &e))
+            qFatal("cannot create a test database: %s", qPrintable(e.text()));
+    }
+    QSqlDatabase::removeDatabase(conn);
+    created().names << name;
+    DbUrl url = admin;
+    url.database = name;
+    return url;
+}
+
+QString urlText(const DbUrl &url)
+{
+    if (url.kind == DbUrl::Kind::SQLite)
+        return QStringLiteral("sqlite:") + url.path;
+    QString auth = url.user;
+    if (!url.password.isEmpty())
+        auth += QLatin1Char(':') + url.password;
+    return QStringLiteral("postgresql://%1@%2:%3/%4").arg(auth, url.host).arg(url.port).arg(url.database);
+}
+
+Db openOrFail(const DbUrl &url, const QString &name)
+{
+    DbError e;
+    if (!openDbUrl(url, name, true, &e))
+        qFatal("cannot open test database %s: %s", qPrintable(url.display()), qPrintable(e.text()));
+    return Db(name);
+}
+
+void addEngineRows(const char *prefix)
+{
+    for (const QString &engine : engines())
+        QTest::newRow(qPrintable(QString::fromLatin1(prefix) + engine)) << engine;
+}
+
+} // namespace ravo::test

@@ -1,0 +1,91 @@
+#include "foundation/Db.h"
+#include "tests/common/TestDatabases.h"
+
+#include <QTest>
+
+using namespace ravo;
+
+class TestDb : public QObject
+{
+    Q_OBJECT
+private:
+    Db fresh(const QString &engine)
+    {
+        static int n = 0;
+        Db db = test::openOrFail(test::freshDatabase(engine, QStringLiteral("db")), QStringLiteral("db-%1").arg(++n));
+        const SqlDialect &d = db.dialect();
+        db.run(QStringLiteral("create table t (k %1 primary key, v %2)").arg(d.textType(10), d.integerType()));
+        return db;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { test::useScratchRoot(); }
+
+    void engines_data()
+    {
+        QTest::addColumn<QString>("engine");
+        test::addEngineRows();
+    }
+
+    void transactionRollsBackUnlessCommitted_data() { engines_data(); }
+    void transactionRollsBackUnlessCommitted()
+    {
+        QFETCH(QString, engine);
+        const Db db = fresh(engine);
+        {
+            Transaction tx(db);
+            QVERIFY(tx.isActive());
+            QVERIFY(db.run(QStringLiteral("insert into t values ('a', 1)")));
+        }
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from t")).toInt(), 0);
+        {
+            Transaction tx(db);
+            QVERIFY(db.run(QStringLiteral("insert into t values ('a', 1)")));
+            QVERIFY(tx.commit());
+        }
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from t")).toInt(), 1);
+    }
+
+    void errorsCarryDriverTextAndStatement_data() { engines_data(); }
+    void errorsCarryDriverTextAndStatement()
+    {
+        QFETCH(QString, engine);
+        const Db db = fresh(engine);
+        DbError e;
+        QVERIFY(!db.run(QStringLiteral("select nosuchcolumn from t"), {}, &e, "unit test"));
+        QVERIFY(e.isError());
+        QVERIFY(!e.driverText.isEmpty());
+        QCOMPARE(e.sql, QStringLiteral("select nosuchcolumn from t"));
+        QCOMPARE(e.where, QStringLiteral("unit test"));
+        QVERIFY(db.run(QStringLiteral("select 1"), {}, &e));
+        QVERIFY(!e.isError());
+    }
+
+    void similarPlaceholderNamesStayApart_data() { engines_data(); }
+    void similarPlaceholderNamesStayApart()
+    {
+        QFETCH(QString, engine);
+        const Db db = fresh(engine);
+        // ":k" is a prefix of ":k2"; each must get its own value, and unused names are ignored.
+        QVERIFY(db.run(QStringLiteral("insert into t (k, v) values (:k2, :k)"),
+                       {{"k", 5}, {"k2", "key"}, {"unused", "x"}}));
+        QCOMPARE(db.scalar(QStringLiteral("select v from t where k = :k"), {{"k", "key"}}).toInt(), 5);
+        // A value that looks like SQL stays a value.
+        const QString nasty = QStringLiteral("x'; drop table t; --");
+        QVERIFY(db.run(QStringLiteral("insert into t (k, v) values (:k, 1)"), {{"k", nasty.left(10)}}));
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from t")).toInt(), 2);
+    }
+
+    void textIsTrimmedOfPadding()
+    {
+        QCOMPARE(Db::text(QVariant(QStringLiteral("ab  "))), QStringLiteral("ab"));
+        QCOMPARE(Db::text(QVariant(QStringLiteral("  ab"))), QStringLiteral("  ab"));
+        QCOMPARE(Db::text(QVariant()), QString());
+        QCOMPARE(Db::dateTime(QVariant(QStringLiteral("2002-05-15 15:04:05"))),
+                 QDateTime(QDate(2002, 5, 15), QTime(15, 4, 5)));
+        QVERIFY(!Db::dateTime(QVariant(QString())).isValid());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDb)
+#include "tst_db.moc"

@@ -1,0 +1,81 @@
+#include "platform/ConfigFile.h"
+#include "platform/WinPath.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace ravo;
+
+class TestConfigFile : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_root;
+
+    void writeConfig(const QByteArray &content, const QString &name = QString())
+    {
+        QDir().mkpath(m_root.filePath(QStringLiteral("ravo/pub")));
+        QFile f(m_root.filePath(QStringLiteral("ravo/pub/") + name + QStringLiteral(".txt")));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { WinPath::setRootForProcess(m_root.path()); }
+
+    void readConfigValue_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("plain value") << QByteArray("vs=abc\r\n") << "vs" << "abc";
+        QTest::newRow("empty value after =") << QByteArray("vs=\r\nvuser_id=u1\r\n") << "vs" << "";
+        QTest::newRow("line starting with = is skipped") << QByteArray("=vs=1\nvs=2\n") << "vs" << "2";
+        QTest::newRow("only = line gives nothing") << QByteArray("=vs\n") << "=vs" << "";
+        QTest::newRow("blank before = belongs to the key") << QByteArray("vs =1\n") << "vs" << "";
+        QTest::newRow("key with its blank matches") << QByteArray("vs =1\n") << "vs " << "1";
+        QTest::newRow("blanks after = are kept") << QByteArray("vs= 1 \n") << "vs" << " 1 ";
+        QTest::newRow("split at the first =") << QByteArray("dbs_pwd=a=b\n") << "dbs_pwd" << "a=b";
+        QTest::newRow("later line wins") << QByteArray("vs=1\nvs=2\n") << "vs" << "2";
+        QTest::newRow("keys are case-sensitive") << QByteArray("VS=1\n") << "vs" << "";
+        QTest::newRow("line without = ignored") << QByteArray("vs\nvs=x\n") << "vs" << "x";
+        QTest::newRow("last line without line end") << QByteArray("vs=1\ndbs_user=u001user") << "dbs_user"
+                                                    << "u001user";
+        QTest::newRow("missing key") << QByteArray("a=1\n") << "vs" << "";
+    }
+
+    void readConfigValue()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        writeConfig(content);
+        QCOMPARE(ravo::readConfigValue(QString(), key), expected);
+    }
+
+    void missingFileGivesEmpty()
+    {
+        QCOMPARE(ravo::readConfigValue(QStringLiteral("nosuchfile"), QStringLiteral("vs")), QString());
+    }
+
+    void namedFileIsReadFromPub()
+    {
+        writeConfig("k=v\n", QStringLiteral("other"));
+        QCOMPARE(ravo::readConfigValue(QStringLiteral("other"), QStringLiteral("k")), QStringLiteral("v"));
+    }
+
+    void firstLineAndOnlyLine()
+    {
+        QVERIFY(writeOnlyLine(QStringLiteral("c:\\ftp_ip.txtk"), QStringLiteral("10.1.2.3")));
+        QCOMPARE(readFirstLine(QStringLiteral("C:\\FTP_IP.TXTK")), QStringLiteral("10.1.2.3"));
+        QVERIFY(writeOnlyLine(QStringLiteral("c:\\ftp_ip.txtk"), QStringLiteral("x")));
+        QCOMPARE(readFirstLine(QStringLiteral("c:\\ftp_ip.txtk")), QStringLiteral("x"));
+        QCOMPARE(readFirstLine(QStringLiteral("c:\\missing.ctl")), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConfigFile)
+#include "tst_configfile.moc"
