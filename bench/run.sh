@@ -3,4 +3,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 bash "$here/../scripts/build.sh"
+"${RAVO_BUILD_DIR:-$here/../build}/bench/report/bench_report" 1000 || echo "bench_report: target missed" >&2
+"${RAVO_BUILD_DIR:-$here/../build}/bench/report/bench_grid" || echo "bench_grid: target missed" >&2
 bash "$here/demo-scale.sh" "${1:-100}"
+bash "$here/numbering/numbering.sh"
