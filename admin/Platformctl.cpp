@@ -4,6 +4,7 @@
 #include "admin/StoreSim.h"
 #include "admin/UserAdmin.h"
 #include "foundation/DbUrl.h"
+#include "foundation/credentials/LoginAccounts.h"
 #include "foundation/schema/SchemaBuilder.h"
 #include "platform/OdbcDataSources.h"
 #include "platform/Settings.h"
@@ -30,7 +31,12 @@ QString usage()
         "                 [--name NAME] [--level LEVEL] [--sa]\n"
         "  reset-password --credentials URL --user ID\n"
         "  datasources    --central URL --credentials URL   (writes the user's ODBC data sources)\n"
-        "URLs: sqlite:PATH or postgresql://user:password@host:port/database\n");
+        "  logins         --central URL --credentials URL   (sets every user's database login again,\n"
+        "                 e.g. after the control record changed)\n"
+        "URLs: sqlite:PATH or postgresql://user:password@host:port/database\n"
+        "init, demo, add-user and logins set up the database logins that the programs' composed passwords\n"
+        "open: on PostgreSQL the URL's user must be allowed to create roles (CREATEROLE or superuser);\n"
+        "on SQLite the logins are salted hashes kept in the database file.\n");
 }
 
 struct Session
@@ -92,6 +98,8 @@ public:
             return resetPassword();
         if (m_command == QLatin1String("datasources"))
             return dataSources();
+        if (m_command == QLatin1String("logins"))
+            return logins();
         m_err << (m_command.isEmpty() ? QString() : QStringLiteral("unknown command: %1\n").arg(m_command)) << usage();
         m_err.flush();
         return 2;
@@ -174,14 +182,15 @@ private:
             return 1;
         DbError error;
         Transaction centralTx(central);
-        if (!upgrade(central, schema::central(), &error))
+        if (!upgrade(central, schema::central(), &error) || !LoginAccounts::prepareCentral(central, &error))
             return fail(error);
         if (withCredentials) {
             const bool shared = credentials.connectionName() == central.connectionName();
             std::optional<Transaction> credTx;
             if (!shared)
                 credTx.emplace(credentials);
-            if (!upgrade(credentials, schema::credentials(), &error))
+            if (!upgrade(credentials, schema::credentials(), &error) ||
+                !LoginAccounts::prepareCredentials(credentials, &error))
                 return fail(error);
             if (credTx && !credTx->commit())
                 return fail(QStringLiteral("commit failed on the credential database"));
@@ -220,7 +229,8 @@ private:
         if (!upgrade(central, schema::central(), &error) || !upgrade(credentials, schema::credentials(), &error))
             return fail(error);
         DemoResult result;
-        if (!fillDemo(central, credentials, options, &result, &error))
+        if (!fillDemo(central, credentials, options, &result, &error) ||
+            !setUpLogins(central, credentials, &error))
             return fail(error);
         if (credTx && !credTx->commit())
             return fail(QStringLiteral("commit failed on the credential database"));
@@ -312,6 +322,29 @@ private:
         if (!tx.commit())
             return fail(QStringLiteral("commit failed on the credential database"));
         m_out << "password of " << m_parser.value(QStringLiteral("user")) << " reset" << Qt::endl;
+        return 0;
+    }
+
+    int logins()
+    {
+        if (!need(QStringLiteral("central")) || !need(QStringLiteral("credentials")))
+            return 2;
+        Db central, credentials;
+        if (!connectBoth(false, &central, &credentials))
+            return 1;
+        const bool shared = credentials.connectionName() == central.connectionName();
+        DbError error;
+        Transaction centralTx(central);
+        std::optional<Transaction> credTx;
+        if (!shared)
+            credTx.emplace(credentials);
+        if (!setUpLogins(central, credentials, &error))
+            return fail(error);
+        if (credTx && !credTx->commit())
+            return fail(QStringLiteral("commit failed on the credential database"));
+        if (!centralTx.commit())
+            return fail(QStringLiteral("commit failed on the central database"));
+        m_out << "database logins set" << Qt::endl;
         return 0;
     }
 

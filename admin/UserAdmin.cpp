@@ -1,6 +1,9 @@
 #include "admin/UserAdmin.h"
 
+#include "foundation/credentials/LoginAccounts.h"
 #include "platform/Settings.h"
+
+#include <QRandomGenerator>
 
 namespace ravo::admin {
 
@@ -11,12 +14,27 @@ bool refuse(DbError *error, const QString &text)
         *error = DbError{text, QString(), QString(), "UserAdmin"};
     return false;
 }
+
+// Each user gets a database password of its own: with the placeholder "?" every user would share the
+// default that the control record spells out, and anyone who once saw that record could log in as them.
+QString newDatabasePassword()
+{
+    static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghjkmnpqrstuvwxyz23456789";
+    QString out;
+    for (int i = 0; i < 16; ++i)
+        out += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof(alphabet)) - 1)]);
+    return out;
+}
 } // namespace
 
 bool addPlatformUser(const Db &central, const Db &credentials, const NewUser &user, DbError *error)
 {
     if (user.userId.isEmpty() || user.userId.size() > 8)
         return refuse(error, QStringLiteral("user id must have 1 to 8 characters"));
+    if (!LoginAccounts::isValidLoginName(user.userId))
+        return refuse(
+            error,
+            QStringLiteral("user id must be letters, digits or _ (it names the user's database login)"));
     if (user.password.isEmpty() || user.password.size() > 8)
         return refuse(error, QStringLiteral("password must have 1 to 8 characters"));
     if (user.company.size() != 6)
@@ -38,26 +56,49 @@ bool addPlatformUser(const Db &central, const Db &credentials, const NewUser &us
                      params, error, "add user"))
         return false;
     const QDateTime now = QDateTime::currentDateTime();
-    // The user's own database password starts as the placeholder "?": the login then composes the
-    // default password from the control record.
-    return credentials.run(QStringLiteral("insert into twd (user_id, user_pwd, encode_yn, use_temp_yn, dbs_pwd,"
-                                          " dbs_user, start_yn, create_time, modify_time)"
-                                          " values (:u, :p, '', '', '?', :du, '', :t, :t)"),
-                           {{QStringLiteral("u"), user.userId},
-                            {QStringLiteral("p"), user.password},
-                            {QStringLiteral("du"), user.userId},
-                            {QStringLiteral("t"), now}},
-                           error, "add credentials");
+    const bool stored =
+        credentials.run(QStringLiteral("insert into twd (user_id, user_pwd, encode_yn, use_temp_yn, dbs_pwd,"
+                                       " dbs_user, start_yn, create_time, modify_time)"
+                                       " values (:u, :user_pwd, '', '', :dbs_pwd, :du, '', :t, :t)"),
+                        {{QStringLiteral("u"), user.userId},
+                         {QStringLiteral("user_pwd"), user.password},
+                         {QStringLiteral("dbs_pwd"), newDatabasePassword()},
+                         {QStringLiteral("du"), user.userId},
+                         {QStringLiteral("t"), now}},
+                        error, "add credentials");
+    return stored && LoginAccounts::prepareCentral(central, error) &&
+           LoginAccounts::prepareCredentials(credentials, error) &&
+           LoginAccounts::setUserLogin(central, credentials, user.userId, error);
+}
+
+bool setUpLogins(const Db &central, const Db &credentials, DbError *error)
+{
+    if (!LoginAccounts::prepareCentral(central, error) ||
+        !LoginAccounts::prepareCredentials(credentials, error))
+        return false;
+    DbError e;
+    const auto rows =
+        credentials.records(QStringLiteral("select user_id from twd order by user_id"), {}, &e, "users");
+    if (e) {
+        if (error)
+            *error = e;
+        return false;
+    }
+    for (const QSqlRecord &r : rows)
+        if (!LoginAccounts::setUserLogin(central, credentials, Db::text(r.value(0)), error))
+            return false;
+    return true;
 }
 
 bool resetUserPassword(const Db &credentials, const QString &userId, DbError *error)
 {
     const QString marker = Settings::instance().value(QStringLiteral("login/reset_password"));
-    const int n = credentials.affected(QStringLiteral("update twd set user_pwd = :p, modify_time = :t where user_id = :u"),
-                                       {{QStringLiteral("p"), marker},
-                                        {QStringLiteral("t"), QDateTime::currentDateTime()},
-                                        {QStringLiteral("u"), userId}},
-                                       error, "reset password");
+    const int n = credentials.affected(
+        QStringLiteral("update twd set user_pwd = :user_pwd, modify_time = :t where user_id = :u"),
+        {{QStringLiteral("user_pwd"), marker},
+         {QStringLiteral("t"), QDateTime::currentDateTime()},
+         {QStringLiteral("u"), userId}},
+        error, "reset password");
     if (n < 0)
         return false;
     if (n == 0)

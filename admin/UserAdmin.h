@@ -14,8 +14,13 @@ struct NewUser
     bool operatorUser = false;
 };
 
-// A platform user: its ssuser row in the central database and its credential row.
+// A platform user: its ssuser row in the central database, its credential row (with a database
+// password of its own) and the database login that its composed password opens.
 bool addPlatformUser(const Db &central, const Db &credentials, const NewUser &user, DbError *error);
+
+// The database logins of every user of the credential database, with the roles and rights they need
+// (on PostgreSQL the central URL's user must be allowed to create roles).
+bool setUpLogins(const Db &central, const Db &credentials, DbError *error);
 
 // Puts the operator's reset password into the user's credential row; the user must change it.
 bool resetUserPassword(const Db &credentials, const QString &userId, DbError *error);

@@ -2,8 +2,8 @@
 
 #include "foundation/Connections.h"
 #include "foundation/SessionContext.h"
+#include "foundation/credentials/LoginSetup.h"
 #include "platform/MachineInfo.h"
-#include "platform/Settings.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -43,16 +43,11 @@ bool LobbyMainWindow::logIn(const QString &userId, const QString &password, QStr
 {
     SessionContext &ctx = SessionContext::current();
     ctx.pc_name = pcName();
+    if (ctx.net_selector.isEmpty())
+        ctx.net_selector = QStringLiteral("2");
     Connections &connections = Connections::instance();
-    const QString user = userId;
-    const QString pwd = password;
-    auto login = [user, pwd](const QString &) -> std::optional<Connections::Login> {
-        if (user.isEmpty())
-            return std::nullopt;
-        return Connections::Login{Settings::instance().value(QStringLiteral("login/module_user")), pwd};
-    };
-    connections.setLoginHandler(Connections::DBS0, login);
-    connections.setLoginHandler(Connections::DBS, login);
+    LoginSetup::installCredentialLogin();
+    LoginSetup::installPortalLogin(userId, password);
     m_status->setText(QStringLiteral("使用者及密碼驗證中..."));
     DbError error;
     if (!connections.open(Connections::DBS0, &error)) {

@@ -13,11 +13,14 @@ credentials="sqlite:$data/db/dbsys.db"
 ctl="$build/apps/platformctl"
 
 "$ctl" init --central "$central" --credentials "$credentials"
-"$ctl" demo --central "$central" --credentials "$credentials" --scale 1 --seed 1 | tee "$data/demo-users.txt"
+# The demo users and their passwords go to the terminal only: no file keeps them.
+demo_out="$("$ctl" demo --central "$central" --credentials "$credentials" --scale 1 --seed 1)"
+printf '%s\n' "$demo_out"
+rm -f "$data/demo-users.txt"
 "$ctl" datasources --central "$central" --credentials "$credentials"
 
 # The portal's login grows in its own work; until then the first supplier user of the demo logs in.
-read -r user password < <(awk '$4 == "supplier" { print $1, $2; exit }' "$data/demo-users.txt")
+read -r user password < <(awk '$4 == "supplier" { print $1, $2; exit }' <<<"$demo_out")
 
 if [ -z "${DISPLAY:-}" ]; then
     export DISPLAY=:99

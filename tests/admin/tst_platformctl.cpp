@@ -1,9 +1,16 @@
 #include "admin/Platformctl.h"
+#include "foundation/Connections.h"
 #include "foundation/DbUrl.h"
+#include "foundation/Prompter.h"
+#include "foundation/SessionContext.h"
+#include "foundation/credentials/DbLogin.h"
+#include "foundation/credentials/LoginSetup.h"
 #include "foundation/schema/Schema.h"
 #include "tests/common/TestDatabases.h"
 
+#include <QCoreApplication>
 #include <QSqlDatabase>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace ravo;
@@ -96,13 +103,71 @@ QStringList demoArgs(const DbUrl &central, const DbUrl &credentials)
             QStringLiteral("1"), QStringLiteral("--today"), QStringLiteral("2026-12-14")};
 }
 
+// Logs in to the central database the way the programs do, through the data sources.
+bool logsIn(const QString &userId, const QString &password)
+{
+    Connections::instance().closeAll();
+    DbLogin::instance().forget();
+    SessionContext::current().net_selector = QStringLiteral("2");
+    ScriptedPrompter prompter;
+    LoginSetup::installCredentialLogin();
+    LoginSetup::installPortalLogin(userId, password);
+    const bool ok = LoginSetup::connectCentral(prompter);
+    Connections::instance().closeAll();
+    return ok;
+}
+
+// Roles are shared by every database of a server: ids no other test process uses at the same time.
+QString uniqueUserId()
+{
+    static int counter = 0;
+    return QStringLiteral("a%1").arg((QCoreApplication::applicationPid() * 10 + ++counter) % 10000000, 7, 10,
+                                     QLatin1Char('0'));
+}
+
+// A test server may trust every login; then only the right passwords can be checked.
+bool serverChecksPasswords(const DbUrl &central, const QString &role)
+{
+    if (central.kind != DbUrl::Kind::PostgreSQL)
+        return true;
+    DbUrl url = central;
+    url.user = role;
+    url.password = QStringLiteral("certainly-not-the-password");
+    DbError e;
+    const bool opened = openDbUrl(url, QStringLiteral("probe"), false, &e);
+    QSqlDatabase::removeDatabase(QStringLiteral("probe"));
+    if (opened)
+        qWarning("the PostgreSQL test server trusts every login: wrong passwords are not checked here");
+    return !opened;
+}
+
+QString firstSupplier(const QString &demoOut, QString *password)
+{
+    for (const QString &line : demoOut.split(QLatin1Char('\n'))) {
+        const QStringList f = line.simplified().split(QLatin1Char(' '));
+        if (f.size() >= 4 && f.at(3) == QLatin1String("supplier")) {
+            *password = f.at(1);
+            return f.at(0);
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 class TestPlatformctl : public QObject
 {
     Q_OBJECT
+private:
+    QTemporaryDir m_home;
+
 private Q_SLOTS:
-    void initTestCase() { test::useScratchRoot(); }
+    void initTestCase()
+    {
+        test::useScratchRoot();
+        qputenv("ODBCINI", m_home.filePath(QStringLiteral("odbc.ini")).toLocal8Bit());
+        qputenv("HOME", m_home.path().toLocal8Bit());
+    }
 
     void badInputGivesOneLineAndNonZeroExit_data()
     {
@@ -294,6 +359,161 @@ private Q_SLOTS:
         r = platformctl({QStringLiteral("reset-password"), QStringLiteral("--credentials"), test::urlText(w),
                          QStringLiteral("--user"), QStringLiteral("nobody")});
         QVERIFY(r.code != 0);
+    }
+
+    void demoAndAddUserSetUpTheLogins_data()
+    {
+        QTest::addColumn<QString>("engine");
+        test::addEngineRows();
+    }
+    void demoAndAddUserSetUpTheLogins()
+    {
+        QFETCH(QString, engine);
+        const DbUrl c = test::freshDatabase(engine, QStringLiteral("logins"));
+        const DbUrl w = test::freshDatabase(engine, QStringLiteral("loginsw"));
+        const Run demo = platformctl(demoArgs(c, w));
+        QVERIFY2(demo.code == 0, qPrintable(demo.err));
+        const Run sources =
+            platformctl({QStringLiteral("datasources"), QStringLiteral("--central"), test::urlText(c),
+                         QStringLiteral("--credentials"), test::urlText(w)});
+        QVERIFY2(sources.code == 0, qPrintable(sources.err));
+
+        QString password;
+        const QString supplier = firstSupplier(demo.out, &password);
+        QVERIFY(!supplier.isEmpty());
+        QVERIFY2(logsIn(supplier, password), "a demo user logs in with the password the demo printed");
+        const bool checked = serverChecksPasswords(c, supplier);
+        QVERIFY(!checked || !logsIn(supplier, password + QLatin1Char('x')));
+        if (engine == QLatin1String("sqlite")) {
+            QCOMPARE(count(c, QStringLiteral("select count(*) from ravo_login")),
+                     count(w, QStringLiteral("select count(*) from twd")));
+            QCOMPARE(count(w, QStringLiteral("select count(*) from ravo_login where login_name = 'anyone'")),
+                     1);
+        } else {
+            QCOMPARE(
+                count(c,
+                      QStringLiteral(
+                          "select count(*) from pg_roles r where pg_has_role(r.rolname, 'rnvzotpi', 'member')"
+                          " and r.rolname in ('%1')")
+                          .arg(supplier)),
+                1);
+        }
+
+        QString company;
+        {
+            const Db db = test::openOrFail(c, QStringLiteral("logins-pick"));
+            company = Db::text(db.scalar(QStringLiteral("select min(comp_no) from fctycomp")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("logins-pick"));
+        const QString userId = uniqueUserId();
+        const Run add = platformctl({QStringLiteral("add-user"), QStringLiteral("--central"),
+                                     test::urlText(c), QStringLiteral("--credentials"), test::urlText(w),
+                                     QStringLiteral("--user"), userId, QStringLiteral("--password"),
+                                     QStringLiteral("ab12"), QStringLiteral("--company"), company});
+        QVERIFY2(add.code == 0, qPrintable(add.err));
+        QVERIFY(!add.out.contains(QStringLiteral("ab12")));
+        QVERIFY(logsIn(userId, QStringLiteral("ab12")));
+        QVERIFY(!checked || !logsIn(userId, QStringLiteral("ab13")));
+        // Each new user has a database password of its own, not the shared placeholder.
+        QCOMPARE(count(w, QStringLiteral("select count(*) from twd where user_id = '%1' and dbs_pwd <> '?'"
+                                         " and length(dbs_pwd) >= 12")
+                              .arg(userId)),
+                 1);
+        // After a reset the reset password logs in (it must then be changed before modules start).
+        QCOMPARE(platformctl({QStringLiteral("reset-password"), QStringLiteral("--credentials"),
+                              test::urlText(w), QStringLiteral("--user"), userId})
+                     .code,
+                 0);
+        QVERIFY(logsIn(userId, QStringLiteral("52839406")));
+        QVERIFY(!checked || !logsIn(userId, QStringLiteral("ab12")));
+        if (engine == QLatin1String("postgresql")) {
+            const DbUrl admin = DbUrl::parse(QString::fromLocal8Bit(qgetenv("RAVO_TEST_PG_URL")));
+            const QString name = QStringLiteral("drop-%1").arg(userId);
+            {
+                const Db db = test::openOrFail(admin, name);
+                db.run(QStringLiteral("drop role if exists %1").arg(userId));
+            }
+            QSqlDatabase::removeDatabase(name);
+        }
+    }
+
+    void loginsFollowAChangedControlRecord_data()
+    {
+        QTest::addColumn<QString>("engine");
+        test::addEngineRows();
+    }
+    void loginsFollowAChangedControlRecord()
+    {
+        QFETCH(QString, engine);
+        const DbUrl c = test::freshDatabase(engine, QStringLiteral("relog"));
+        const DbUrl w = test::freshDatabase(engine, QStringLiteral("relogw"));
+        const Run demo = platformctl(demoArgs(c, w));
+        QVERIFY2(demo.code == 0, qPrintable(demo.err));
+        const QStringList both{QStringLiteral("--central"), test::urlText(c), QStringLiteral("--credentials"),
+                               test::urlText(w)};
+        QCOMPARE(platformctl(QStringList{QStringLiteral("datasources")} + both).code, 0);
+        QString password;
+        const QString supplier = firstSupplier(demo.out, &password);
+        {
+            const Db db = test::openOrFail(w, QStringLiteral("relog-ctrl"));
+            // A login prefix in the control record changes every composed password.
+            QVERIFY(db.run(QStringLiteral("update swd set pwd_ctrl = :c"),
+                           {{QStringLiteral("c"), QString(16, QLatin1Char('0')) + QStringLiteral("P") +
+                                                      QString(31, QLatin1Char('0')) + QStringLiteral("q") +
+                                                      QString(47, QLatin1Char('0'))}}));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("relog-ctrl"));
+        if (serverChecksPasswords(c, supplier))
+            QVERIFY(!logsIn(supplier, password));
+        const Run logins = platformctl(QStringList{QStringLiteral("logins")} + both);
+        QVERIFY2(logins.code == 0, qPrintable(logins.err));
+        QVERIFY(logsIn(supplier, password));
+    }
+
+    void addUserNeverTakesAForeignRole_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("userId");
+        QTest::addColumn<QString>("says");
+        for (const QString &engine : test::engines())
+            QTest::addRow("%s: not a login name", qPrintable(engine)) << engine << "a-b'c"
+                                                                      << "letters, digits";
+        if (test::postgresAvailable())
+            QTest::newRow("postgresql: the server's superuser") << "postgresql"
+                                                                << "postgres"
+                                                                << "not a login of this platform";
+    }
+    void addUserNeverTakesAForeignRole()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, userId);
+        QFETCH(QString, says);
+        const DbUrl c = test::freshDatabase(engine, QStringLiteral("foreign"));
+        const DbUrl w = test::freshDatabase(engine, QStringLiteral("foreignw"));
+        QCOMPARE(platformctl(demoArgs(c, w)).code, 0);
+        QString company;
+        {
+            const Db db = test::openOrFail(c, QStringLiteral("foreign-pick"));
+            company = Db::text(db.scalar(QStringLiteral("select min(comp_no) from fctycomp")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("foreign-pick"));
+        const int users = count(c, QStringLiteral("select count(*) from ssuser"));
+        const int credentials = count(w, QStringLiteral("select count(*) from twd"));
+        const Run r = platformctl({QStringLiteral("add-user"), QStringLiteral("--central"), test::urlText(c),
+                                   QStringLiteral("--credentials"), test::urlText(w),
+                                   QStringLiteral("--user"), userId, QStringLiteral("--password"),
+                                   QStringLiteral("ab12"), QStringLiteral("--company"), company});
+        QVERIFY(r.code != 0);
+        QVERIFY2(r.err.contains(says), qPrintable(r.err));
+        QCOMPARE(count(c, QStringLiteral("select count(*) from ssuser")), users);
+        QCOMPARE(count(w, QStringLiteral("select count(*) from twd")), credentials);
+        if (engine == QLatin1String("postgresql"))
+            QCOMPARE(
+                count(c, QStringLiteral(
+                             "select count(*) from pg_roles r where r.rolname = 'postgres' and r.rolsuper"
+                             " and shobj_description(r.oid, 'pg_authid') is null and not exists"
+                             " (select 1 from pg_auth_members m where m.member = r.oid)")),
+                1);
     }
 };
 

@@ -1,0 +1,460 @@
+#include "foundation/credentials/LoginAccounts.h"
+
+#include "foundation/credentials/CredentialService.h"
+#include "foundation/credentials/LoginComposition.h"
+#include "foundation/credentials/PasswordCodec.h"
+#include "foundation/schema/Schema.h"
+#include "platform/Settings.h"
+
+#include <QMessageAuthenticationCode>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QUuid>
+
+namespace ravo {
+
+const char *const LoginAccounts::EmbeddedTable = "ravo_login";
+
+namespace {
+
+const QString kNote = QStringLiteral("login of the ravo platform");
+constexpr int kEmbeddedIterations = 20000;
+
+bool fail(DbError *error, const QString &text)
+{
+    if (error)
+        *error = DbError{text, QString(), QString(), QStringLiteral("LoginAccounts")};
+    return false;
+}
+
+QByteArray randomBytes(int n)
+{
+    QByteArray out(n, '\0');
+    for (char &c : out)
+        c = char(QRandomGenerator::system()->bounded(256));
+    return out;
+}
+
+QByteArray pbkdf2(const QString &password, const QByteArray &salt, int iterations)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256,
+                                              password.normalized(QString::NormalizationForm_KC).toUtf8(),
+                                              salt, iterations, 32);
+}
+
+// Names are checked before they appear in a statement, so quoting them is enough.
+QString quoted(const QString &name)
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+QString moduleRole()
+{
+    return Settings::instance().value(QStringLiteral("login/module_user")).trimmed();
+}
+
+bool passwordUsable(const QString &password)
+{
+    if (password.isEmpty())
+        return false;
+    for (QChar c : password)
+        if (c.category() == QChar::Other_Control)
+            return false;
+    return true;
+}
+
+bool mayCreateRoles(const Db &db, DbError *error)
+{
+    const QVariant v = db.scalar(
+        QStringLiteral("select rolsuper or rolcreaterole from pg_roles where rolname = current_user"), {},
+        error, "role rights");
+    if (v.toBool())
+        return true;
+    return fail(error,
+                QStringLiteral("the database user of the URL may not create roles (it needs CREATEROLE)"));
+}
+
+bool isSuperuser(const Db &db)
+{
+    return db.scalar(QStringLiteral("select rolsuper from pg_roles where rolname = current_user")).toBool();
+}
+
+// Creates or updates one role. Another run may create the same role at the same moment (roles are shared
+// by every database of the server), so the losing side waits for the winner and tries again.
+const char *const kSetRoleFunction = R"SQL(
+create or replace function pg_temp.ravo_set_login(p_role text, p_login boolean, p_secret text, p_group text, p_note text)
+returns void language plpgsql as $fn$
+declare
+    v_super boolean;
+    v_note text;
+    v_tries integer := 0;
+begin
+    loop
+        begin
+            select r.rolsuper, shobj_description(r.oid, 'pg_authid') into v_super, v_note
+              from pg_roles r where r.rolname = p_role;
+            if not found then
+                execute format('create role %I %s', p_role, case when p_login then 'login' else 'nologin' end);
+                execute format('comment on role %I is %L', p_role, p_note);
+            elsif v_super or v_note is distinct from p_note then
+                raise exception 'role % exists and is not a login of this platform', p_role;
+            end if;
+            if p_secret is not null then
+                execute format('alter role %I login password %L', p_role, p_secret);
+            end if;
+            if p_group is not null and not pg_has_role(p_role, p_group, 'member') then
+                execute format('grant %I to %I', p_group, p_role);
+            end if;
+            return;
+        exception
+            when unique_violation or duplicate_object or internal_error then
+                v_tries := v_tries + 1;
+                if v_tries > 50 then
+                    raise;
+                end if;
+                perform pg_sleep(0.1);
+        end;
+    end loop;
+end
+$fn$)SQL";
+
+// The marker and the codec pair stand as literals in the function text: both are checked to hold only
+// characters that need no quoting.
+QString credentialFunctions()
+{
+    const QString decode = QStringLiteral("translate(v_stored, '%1', '%2')")
+                               .arg(PasswordCodec::encodedCharacters(), PasswordCodec::plainCharacters());
+    const QString encode = QStringLiteral("translate(p_new_pwd, '%1', '%2')")
+                               .arg(PasswordCodec::plainCharacters(), PasswordCodec::encodedCharacters());
+    const QString storedRead =
+        QStringLiteral("    v_stored := rtrim(coalesce(v_row.user_pwd, ''));\n"
+                       "    if rtrim(coalesce(v_row.encode_yn, '')) = 'Y' and v_stored <> '%1' then\n"
+                       "        v_stored := %2;\n"
+                       "    end if;\n")
+            .arg(PasswordCodec::resetMarker(), decode);
+    return QStringLiteral(R"SQL(
+create or replace function %1(p_user_id text, p_pwd text)
+returns table (pwd_ctrl text, dbs_pwd text, dbs_user text, encode_yn text, use_temp_yn text)
+language plpgsql stable security definer
+set search_path = pg_catalog, public, pg_temp
+as $fn$
+#variable_conflict use_column
+declare
+    v_ctrl text;
+    v_row record;
+    v_stored text;
+begin
+    select s.pwd_ctrl into v_ctrl from public.swd s limit 1;
+    v_ctrl := rtrim(coalesce(v_ctrl, ''));
+    select t.user_id, t.user_pwd, t.encode_yn, t.use_temp_yn, t.dbs_pwd, t.dbs_user into v_row
+      from public.twd t where t.user_id = p_user_id;
+    if found then
+%4
+        if v_stored <> '' and v_stored = p_pwd then
+            return query select v_ctrl, rtrim(coalesce(v_row.dbs_pwd, ''))::text,
+                case when v_row.user_id like 'u0%' then rtrim(v_row.user_id)
+                     else rtrim(coalesce(v_row.dbs_user, '')) end::text,
+                rtrim(coalesce(v_row.encode_yn, ''))::text, rtrim(coalesce(v_row.use_temp_yn, ''))::text;
+            return;
+        end if;
+    end if;
+    return query select rtrim(repeat(' ', 79) || substr(v_ctrl, 80, 1)), ''::text, ''::text, ''::text, ''::text;
+end
+$fn$;
+
+create or replace function %2(p_name text)
+returns table (db_ip text, db_ip2 text, db_ip3 text)
+language sql stable security definer
+set search_path = pg_catalog, public, pg_temp
+as $fn$
+    select d.db_ip::text, d.db_ip2::text, d.db_ip3::text from public.dbip d where d.db_name = p_name
+$fn$;
+
+create or replace function %3(p_user_id text, p_old_pwd text, p_new_pwd text, p_now timestamp)
+returns integer
+language plpgsql volatile security definer
+set search_path = pg_catalog, public, pg_temp
+as $fn$
+declare
+    v_row record;
+    v_stored text;
+begin
+    select t.user_pwd, t.encode_yn into v_row from public.twd t where t.user_id = p_user_id for update;
+    if not found then
+        return 0;
+    end if;
+%4
+    if v_stored = '' or p_old_pwd is null or v_stored <> p_old_pwd then
+        return 0;
+    end if;
+    if p_new_pwd is null then
+        return 1;
+    end if;
+    -- The window checks these first; a client that calls the function directly gets no weaker password.
+    if length(p_new_pwd) < 4 or length(p_new_pwd) > 8 or p_new_pwd ~ '(.)\1\1' then
+        return -1;
+    end if;
+    update public.twd t
+       set encode_yn = 'Y', user_pwd = %5,
+           create_time = case when coalesce(t.start_yn, '') = '' then p_now else t.create_time end,
+           start_yn = case when coalesce(t.start_yn, '') = '' then 'Y' else t.start_yn end,
+           modify_time = p_now
+     where t.user_id = p_user_id;
+    return 2;
+end
+$fn$;
+)SQL")
+        .arg(QLatin1String(CredentialService::FetchFunction),
+             QLatin1String(CredentialService::AddressFunction),
+             QLatin1String(CredentialService::ChangeFunction), storedRead, encode);
+}
+
+QStringList functionSignatures()
+{
+    return {QStringLiteral("%1(text, text)").arg(QLatin1String(CredentialService::FetchFunction)),
+            QStringLiteral("%1(text)").arg(QLatin1String(CredentialService::AddressFunction)),
+            QStringLiteral("%1(text, text, text, timestamp)")
+                .arg(QLatin1String(CredentialService::ChangeFunction))};
+}
+
+bool runAll(const Db &db, const QStringList &statements, DbError *error, const char *where)
+{
+    for (const QString &sql : statements)
+        if (!db.run(sql, {}, error, where))
+            return false;
+    return true;
+}
+
+bool ensureEmbeddedTable(const Db &db, DbError *error)
+{
+    return db.run(QStringLiteral("create table if not exists %1 (login_name TEXT primary key, salt TEXT,"
+                                 " iterations INTEGER, pwd_hash TEXT)")
+                      .arg(QLatin1String(LoginAccounts::EmbeddedTable)),
+                  {}, error, "embedded logins");
+}
+
+} // namespace
+
+bool LoginAccounts::isValidLoginName(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_]{1,63}$"));
+    return pattern.match(name).hasMatch() && !name.startsWith(QLatin1String("pg_"), Qt::CaseInsensitive);
+}
+
+QString LoginAccounts::scramSecret(const QString &password, const QByteArray &salt, int iterations)
+{
+    const QByteArray salted = pbkdf2(password, salt, iterations);
+    const QByteArray clientKey =
+        QMessageAuthenticationCode::hash(QByteArrayLiteral("Client Key"), salted, QCryptographicHash::Sha256);
+    const QByteArray storedKey = QCryptographicHash::hash(clientKey, QCryptographicHash::Sha256);
+    const QByteArray serverKey =
+        QMessageAuthenticationCode::hash(QByteArrayLiteral("Server Key"), salted, QCryptographicHash::Sha256);
+    return QStringLiteral("SCRAM-SHA-256$%1:%2$%3:%4")
+        .arg(iterations)
+        .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(storedKey.toBase64()),
+             QString::fromLatin1(serverKey.toBase64()));
+}
+
+bool LoginAccounts::scramMatches(const QString &secret, const QString &password)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^SCRAM-SHA-256\\$(\\d+):([^$]+)\\$([^:]+):(.+)$"));
+    const auto m = pattern.match(secret);
+    if (!m.hasMatch())
+        return false;
+    const QByteArray salt = QByteArray::fromBase64(m.captured(2).toLatin1());
+    return scramSecret(password, salt, m.captured(1).toInt()) == secret;
+}
+
+bool LoginAccounts::installHelpers(const Db &db, DbError *error)
+{
+    return mayCreateRoles(db, error) &&
+           db.run(QString::fromLatin1(kSetRoleFunction), {}, error, "login helpers");
+}
+
+bool LoginAccounts::prepareCentral(const Db &central, DbError *error)
+{
+    if (!central.dialect().isPostgreSQL())
+        return ensureEmbeddedTable(central, error);
+    const QString group = moduleRole();
+    if (!isValidLoginName(group))
+        return fail(error, QStringLiteral("setting login/module_user is not a usable role name"));
+    if (!installHelpers(central, error))
+        return false;
+    if (!central.run(QStringLiteral("select pg_temp.ravo_set_login(:login_name, false, cast(null as text),"
+                                    " cast(null as text), :note)"),
+                     {{QStringLiteral("login_name"), group}, {QStringLiteral("note"), kNote}}, error,
+                     "module role"))
+        return false;
+    // Table names come from the declared schema, never from input.
+    for (const schema::Table &t : schema::central().tables)
+        if (central.tableExists(t.name) &&
+            !central.run(QStringLiteral("grant select, insert, update, delete on table %1 to %2")
+                             .arg(t.name, quoted(group)),
+                         {}, error, "module rights"))
+            return false;
+    return true;
+}
+
+bool LoginAccounts::prepareCredentials(const Db &credentials, DbError *error)
+{
+    const QString client = LoginComposition::credentialUser();
+    if (!isValidLoginName(client))
+        return fail(error, QStringLiteral("setting login/credential_user is not a usable role name"));
+    const QString password =
+        LoginComposition::credentialPassword(LoginComposition::keyString(QStringLiteral("2")));
+    if (!credentials.dialect().isPostgreSQL())
+        return ensureEmbeddedTable(credentials, error) &&
+               setLogin(credentials, client, password, false, error);
+
+    static const QRegularExpression plainMarker(QStringLiteral("^[A-Za-z0-9]{1,8}$"));
+    if (!plainMarker.match(PasswordCodec::resetMarker()).hasMatch())
+        return fail(error, QStringLiteral("setting login/reset_password must be 1 to 8 letters or digits"));
+    if (!installHelpers(credentials, error))
+        return false;
+    if (!credentials.run(credentialFunctions(), {}, error, "credential functions"))
+        return false;
+    const QString functions = functionSignatures().join(QStringLiteral(", "));
+    if (!runAll(credentials,
+                {QStringLiteral("revoke all on table public.twd, public.swd, public.dbip from public"),
+                 QStringLiteral("revoke all on function %1 from public").arg(functions)},
+                error, "credential rights"))
+        return false;
+    if (!setLogin(credentials, client, password, false, error))
+        return false;
+    return runAll(credentials,
+                  {QStringLiteral("revoke all on table public.twd, public.swd, public.dbip from %1")
+                       .arg(quoted(client)),
+                   QStringLiteral("grant execute on function %1 to %2").arg(functions, quoted(client))},
+                  error, "credential rights");
+}
+
+bool LoginAccounts::setLogin(const Db &db, const QString &loginName, const QString &password, bool member,
+                             DbError *error)
+{
+    if (!isValidLoginName(loginName))
+        return fail(error,
+                    QStringLiteral("\"%1\" cannot be a database login name (letters, digits and _ only)")
+                        .arg(loginName));
+    if (!passwordUsable(password))
+        return fail(error, QStringLiteral("the login %1 has no usable password").arg(loginName));
+
+    if (!db.dialect().isPostgreSQL()) {
+        if (!ensureEmbeddedTable(db, error))
+            return false;
+        const QByteArray salt = randomBytes(16);
+        return db.run(QStringLiteral("insert or replace into %1 (login_name, salt, iterations, pwd_hash)"
+                                     " values (:login_name, :salt, :iterations, :pwd_hash)")
+                          .arg(QLatin1String(EmbeddedTable)),
+                      {{QStringLiteral("login_name"), loginName},
+                       {QStringLiteral("salt"), QString::fromLatin1(salt.toBase64())},
+                       {QStringLiteral("iterations"), kEmbeddedIterations},
+                       {QStringLiteral("pwd_hash"),
+                        QString::fromLatin1(pbkdf2(password, salt, kEmbeddedIterations).toBase64())}},
+                      error, "embedded login");
+    }
+
+    const QString group = moduleRole();
+    if (member && !isValidLoginName(group))
+        return fail(error, QStringLiteral("setting login/module_user is not a usable role name"));
+    if (!installHelpers(db, error))
+        return false;
+    // An unchanged password is not written again: concurrent runs then never update the same role.
+    QVariant secret = scramSecret(password, randomBytes(16));
+    if (isSuperuser(db)) {
+        const QString current = Db::text(
+            db.scalar(QStringLiteral("select rolpassword from pg_authid where rolname = :login_name"),
+                      {{QStringLiteral("login_name"), loginName}}, error, "login secret"));
+        if (!current.isEmpty() && scramMatches(current, password))
+            secret = QVariant(QMetaType(QMetaType::QString));
+    }
+    return db.run(
+        QStringLiteral("select pg_temp.ravo_set_login(:login_name, true, cast(:login_pwd as text),"
+                       " cast(:group_name as text), :note)"),
+        {{QStringLiteral("login_name"), loginName},
+         {QStringLiteral("login_pwd"), secret},
+         {QStringLiteral("group_name"), member ? QVariant(group) : QVariant(QMetaType(QMetaType::QString))},
+         {QStringLiteral("note"), kNote}},
+        error, "login");
+}
+
+bool LoginAccounts::setUserLogin(const Db &central, const Db &credentials, const QString &userId,
+                                 DbError *error)
+{
+    DbError e;
+    const QString control =
+        Db::text(credentials.scalar(QStringLiteral("select pwd_ctrl from swd"), {}, &e, "control record"));
+    if (e)
+        return fail(error, e.text());
+    const auto rows = credentials.records(
+        QStringLiteral("select user_id, dbs_pwd, dbs_user from twd"
+                       " where user_id = :user_id or dbs_user = :user_id"
+                       " or dbs_user = (select dbs_user from twd where user_id = :user_id)"
+                       " or user_id = (select dbs_user from twd where user_id = :user_id)"),
+        {{QStringLiteral("user_id"), userId}}, &e, "credential rows");
+    if (e)
+        return fail(error, e.text());
+    struct Login
+    {
+        QString userId, name, password;
+    };
+    auto loginOf = [&](const QSqlRecord &r) {
+        const QString id = Db::text(r.value(0));
+        const QString dbUser = LoginComposition::dbUserOf(id, Db::text(r.value(2)));
+        return Login{id, LoginComposition::loginName(id, dbUser),
+                     LoginComposition::compose(control, Db::text(r.value(1)), id, dbUser)};
+    };
+    std::optional<Login> mine;
+    for (const QSqlRecord &r : rows)
+        if (Db::text(r.value(0)) == userId)
+            mine = loginOf(r);
+    if (!mine)
+        return fail(error, QStringLiteral("user %1 has no credential row").arg(userId));
+    for (const QSqlRecord &r : rows) {
+        const Login other = loginOf(r);
+        if (other.userId != userId && other.name == mine->name && other.password != mine->password)
+            return fail(error,
+                        QStringLiteral("login %1 is shared with user %2, whose database password differs")
+                            .arg(mine->name, other.userId));
+    }
+    return setLogin(central, mine->name, mine->password, true, error);
+}
+
+bool LoginAccounts::verifyEmbedded(const QString &databaseFile, const QString &loginName,
+                                   const QString &password, DbError *error)
+{
+    const QString connection = QStringLiteral("embedded-login-") + QUuid::createUuid().toString(QUuid::Id128);
+    bool ok = false;
+    {
+        QSqlDatabase sql = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        sql.setDatabaseName(databaseFile);
+        sql.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=15000"));
+        if (sql.open()) {
+            const Db db(connection);
+            const auto rows = db.records(
+                QStringLiteral("select salt, iterations, pwd_hash from %1 where login_name = :login_name")
+                    .arg(QLatin1String(EmbeddedTable)),
+                {{QStringLiteral("login_name"), loginName}});
+            if (!rows.empty()) {
+                const QByteArray salt = QByteArray::fromBase64(rows.front().value(0).toString().toLatin1());
+                const int iterations = rows.front().value(1).toInt();
+                const QByteArray stored = QByteArray::fromBase64(rows.front().value(2).toString().toLatin1());
+                const QByteArray given = iterations > 0 ? pbkdf2(password, salt, iterations) : QByteArray();
+                // Compared in full, whatever the first difference, so the time taken says nothing.
+                int diff = stored.size() ^ given.size();
+                for (int i = 0; i < std::min(stored.size(), given.size()); ++i)
+                    diff |= stored.at(i) ^ given.at(i);
+                ok = !stored.isEmpty() && diff == 0;
+            }
+            sql.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (!ok)
+        return fail(error, QStringLiteral("login %1 refused").arg(loginName));
+    return true;
+}
+
+} // namespace ravo

@@ -1,0 +1,103 @@
+#include "foundation/credentials/LoginSetup.h"
+
+#include "foundation/Connections.h"
+#include "foundation/Prompter.h"
+#include "foundation/SessionContext.h"
+#include "foundation/credentials/DbLogin.h"
+#include "foundation/credentials/LoginAccounts.h"
+#include "foundation/credentials/LoginComposition.h"
+#include "foundation/credentials/ModuleArguments.h"
+
+namespace ravo {
+
+namespace {
+QString &capturedLoginName()
+{
+    static QString name;
+    return name;
+}
+
+// Fills the session and returns the login values, or none under maintenance.
+std::optional<Connections::Login> centralLogin(const QString &userId, const QString &password)
+{
+    if (userId.isEmpty())
+        return std::nullopt;
+    const CentralLogin login = DbLogin::instance().centralLogin(userId, password);
+    SessionContext &ctx = SessionContext::current();
+    ctx.user_id = userId;
+    ctx.db_password = login.password;
+    capturedLoginName() = login.user;
+    if (login.blocked)
+        return std::nullopt;
+    return Connections::Login{login.user, login.password};
+}
+} // namespace
+
+void LoginSetup::installCredentialLogin()
+{
+    Connections &connections = Connections::instance();
+    connections.setLoginHandler(
+        Connections::DBSSWD, [](const QString &) -> std::optional<Connections::Login> {
+            const QString user = LoginComposition::credentialUser();
+            if (user.isEmpty())
+                return std::nullopt;
+            return Connections::Login{user, LoginComposition::credentialPassword(LoginComposition::keyString(
+                                                SessionContext::current().net_selector))};
+        });
+    connections.setEmbeddedLoginCheck(
+        [](const QString &, const DataSource &source, const Connections::Login &login, DbError *error) {
+            return LoginAccounts::verifyEmbedded(source.database, login.user, login.password, error);
+        });
+}
+
+void LoginSetup::installModuleLogins(const ModuleArguments &arguments, CompanyLogin company)
+{
+    Connections &connections = Connections::instance();
+    connections.setAlias(Connections::DBS0, QStringLiteral("posdata"));
+    const QString userId = arguments.userId;
+    const QString password = arguments.password;
+    connections.setLoginHandler(
+        Connections::DBS0, [userId, password](const QString &) { return centralLogin(userId, password); });
+    if (company == CompanyLogin::CapturedPassword) {
+        connections.setLoginHandler(
+            Connections::DBS, [userId](const QString &) -> std::optional<Connections::Login> {
+                const SessionContext &ctx = SessionContext::current();
+                if (userId.isEmpty() || capturedLoginName().isEmpty() || ctx.db_password.isEmpty())
+                    return std::nullopt;
+                return Connections::Login{capturedLoginName(), ctx.db_password};
+            });
+    } else {
+        connections.setLoginHandler(
+            Connections::DBS, [userId, password](const QString &) { return centralLogin(userId, password); });
+    }
+}
+
+void LoginSetup::installPortalLogin(const QString &userId, const QString &password)
+{
+    Connections &connections = Connections::instance();
+    auto login = [userId, password](const QString &) { return centralLogin(userId, password); };
+    connections.setLoginHandler(Connections::DBS0, login);
+    connections.setLoginHandler(Connections::DBS, login);
+}
+
+bool LoginSetup::connectCentral(Prompter &prompter, const std::function<void(const QString &)> &status)
+{
+    if (status)
+        status(QStringLiteral("使用者及密碼驗證中..."));
+    DbError error;
+    if (Connections::instance().open(Connections::DBS0, &error))
+        return true;
+    qCWarning(lcLogin).noquote() << "central database login failed:" << error.text().simplified();
+    const QString message = QStringLiteral("連接資料庫(DBS0)失敗!");
+    if (status)
+        status(message);
+    prompter.show(message, Prompter::Ok, Prompter::Error);
+    return false;
+}
+
+QString LoginSetup::centralLoginName()
+{
+    return capturedLoginName();
+}
+
+} // namespace ravo
