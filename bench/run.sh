@@ -7,3 +7,4 @@ bash "$here/../scripts/build.sh"
 "${RAVO_BUILD_DIR:-$here/../build}/bench/report/bench_grid" || echo "bench_grid: target missed" >&2
 bash "$here/demo-scale.sh" "${1:-100}"
 bash "$here/numbering/numbering.sh"
+bash "$here/orders/orders.sh" "${1:-100}" || echo "bench_orders: target missed" >&2

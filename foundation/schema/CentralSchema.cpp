@@ -456,6 +456,11 @@ QList<Table> businessTables()
                       index("epuslpm_slip_no", {"bran_comp", "slip_no"}),
                       index("epuslpm_vendor", {"fcty_no", "slip_code"}),
                       index("epuslpm_pickup", {"slip_code", "get_date"}),
+                      // The order window's slips through a supplier's store links, in the order it lists
+                      // them; the pick-up state and the searched columns ride along, so that its counts
+                      // and the pending-store list need no table reads.
+                      index("epuslpm_link", {"bran_comp", "fcty_no", "slip_code", "slip_id", "get_date",
+                                             "close_yn", "print_ok", "slip_date", "slip_no"}),
                   }),
         makeTable("epuslip",
                   {
