@@ -1,5 +1,7 @@
 #include "admin/DemoData.h"
 
+#include "foundation/library/ImLib.h"
+
 #include "admin/RowSink.h"
 
 #include <QElapsedTimer>
@@ -546,50 +548,8 @@ const ProgramDef kPrograms[] = {
     {"oe628", "聯合採購配送單簽認", false},
 };
 
-struct IdTypeDef
-{
-    const char *id;
-    const char *desc;
-};
-const IdTypeDef kIdTypes[] = {
-    {"!", "單據待更新庫存序號"},
-    {"#", "付款單"},
-    {"$", "請款單"},
-    {"*", "店家公司碼前4碼(5000~7999)"},
-    {"+", "廠商公司碼前5碼"},
-    {"0", "請購單"},
-    {"1", "進貨單"},
-    {"2", "領用單"},
-    {"3", "配收單"},
-    {"4", "退貨單"},
-    {"5", "收入單"},
-    {"6", "撥收單"},
-    {"7", "調整單"},
-    {"8", "銷貨退回"},
-    {"9", "銷貨單"},
-    {"=", "請款單郵寄批號"},
-    {"@", "USER使用記錄"},
-    {"A", "配貨單(出)"},
-    {"B", "撥貨單(出)"},
-    {"C", "贈送單(出)"},
-    {"D", "換貨單"},
-    {"E", "損耗單"},
-    {"F", "店內條碼"},
-    {"G", "盤點單"},
-    {"H", "盤點需求傳遞單"},
-    {"J", "補款單"},
-    {"K", "扣款單"},
-    {"O", "客戶訂單"},
-    {"P", "訂購單"},
-    {"S", "補貨建議單"},
-    {"U", "其他出庫"},
-    {"V", "其他入庫"},
-    {"X", "撥貨通報單"},
-    {"Y", "支票內控單"},
-    {"[", "我要買-單據流水號"},
-    {"]", "我要賣-單據流水號"},
-    {"~", "過帳記錄"},
-};
+// Every id type the common library knows; their descriptions come from the library itself.
+const char kIdTypes[] = "!#$*+0123456789=@ABCDEFGHJKOPSUVXY[]~";
 
 // clang-format on
 
@@ -2311,8 +2271,8 @@ bool DemoBuilder::writeCounters(DbError *error)
     int highestSupplier = 0;
     for (const Supplier &s : std::as_const(m_suppliers))
         highestSupplier = std::max(highestSupplier, s.company.code.left(5).toInt());
-    for (const IdTypeDef &t : kIdTypes) {
-        const QChar id = QLatin1Char(t.id[0]);
+    for (const char *t = kIdTypes; *t; ++t) {
+        const QChar id = QLatin1Char(*t);
         qint64 current = 0;
         for (int k = 0; k < 4; ++k)
             if (id == QLatin1Char(kSlipCodes[k]))
@@ -2321,7 +2281,8 @@ bool DemoBuilder::writeCounters(DbError *error)
             current = highestStore;
         if (id == QLatin1Char('+'))
             current = highestSupplier;
-        DEMO_ADD(w, {"id_type", S(t.id)}, {"type_desc", S(t.desc)}, {"curr_no", current});
+        DEMO_ADD(w, {"id_type", QString(id)}, {"type_desc", ImLib::idTypeDescription(QString(id))},
+                 {"curr_no", current});
     }
     if (!done(*w, error))
         return false;
