@@ -66,7 +66,7 @@ private:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_handOff.path());
         env.insert(QStringLiteral("ODBCINI"), m_home.filePath(QStringLiteral("odbc.ini")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("ravo.login.info=true"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("ravo.login.info=true\nravo.sordesk.info=true"));
         return env;
     }
 
@@ -194,15 +194,20 @@ private Q_SLOTS:
             return fromFile ? ModuleArguments::writeHandOffFile(password, m_handOff.path()) : password;
         };
 
-        // The right password: the module connects and ends.
+        // The right password: the module connects and goes on to its start-up checks, which this
+        // bare platform (no project rows) refuses after the login.
         {
             QProcess module;
             const QString arg = argument(kRight);
             QVERIFY(start(module, userId, arg));
-            QVERIFY(module.waitForFinished(30000));
-            QVERIFY2(module.exitCode() == 0, module.readAllStandardError().constData());
+            const QByteArray err = waitForStderr(module, "start-up refused:");
+            QVERIFY2(err.contains("start-up refused:"), err.constData());
+            QVERIFY2(!err.contains("central database login failed"), err.constData());
+            QVERIFY2(!err.contains(QStringLiteral("連接資料庫(DBS0)失敗").toUtf8()), err.constData());
             if (fromFile)
                 QVERIFY(!QFile::exists(arg.mid(1)));
+            module.kill();
+            module.waitForFinished(10000);
         }
 
         // A wrong one: the module waits in its message, and its command line shows no password.

@@ -1,0 +1,291 @@
+#include "sordesk/SordeskMainWindow.h"
+
+#include "foundation/Connections.h"
+#include "foundation/SessionContext.h"
+#include "foundation/credentials/LoginSetup.h"
+#include "foundation/credentials/ModuleArguments.h"
+#include "foundation/dialogs/HelpText.h"
+#include "foundation/dialogs/HelpWindow.h"
+#include "foundation/dialogs/OptionChooser.h"
+#include "foundation/library/ImLib.h"
+#include "orders/OrderWindow.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <map>
+#include <vector>
+
+namespace ravo::sordesk {
+
+namespace {
+
+using Target = SordeskMenu::Target;
+
+std::map<Target, SordeskMainWindow::WindowFactory> &factories()
+{
+    static std::map<Target, SordeskMainWindow::WindowFactory> registry{
+        {Target::OrderQuery, [](QWidget *parent) -> QDialog * { return new orders::OrderWindow(parent); }},
+    };
+    return registry;
+}
+
+const QString kTitleStyle = QStringLiteral("QLabel { font-size: 22pt; font-weight: bold; }");
+const QString kRealTimeTitleStyle =
+    QStringLiteral("QLabel { font-size: 22pt; font-weight: bold; color: yellow; background-color: blue; }");
+
+QPushButton *menuButton(const QString &caption, const QString &objectName, QWidget *parent)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(objectName);
+    b->setAccessibleName(caption.trimmed());
+    b->setMinimumHeight(40);
+    return b;
+}
+
+bool anyEntryBuilt(const SordeskMenu::Panel &panel)
+{
+    for (const SordeskMenu::Entry &e : panel.entries) {
+        if (e.target != Target::None && SordeskMainWindow::hasWindow(e.target))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void SordeskMainWindow::setWindowFactory(SordeskMenu::Target target, WindowFactory factory)
+{
+    if (factory)
+        factories()[target] = std::move(factory);
+    else
+        factories().erase(target);
+}
+
+bool SordeskMainWindow::hasWindow(SordeskMenu::Target target)
+{
+    return target != Target::None && factories().count(target) > 0;
+}
+
+SordeskMainWindow::SordeskMainWindow(const ModuleArguments &arguments, QWidget *parent)
+    : QMainWindow(parent), m_userId(arguments.userId), m_portalVersion(arguments.portalVersion)
+{
+    setObjectName(QStringLiteral("sordeskMainWindow"));
+    setWindowTitle(SordeskRules::DefaultTitle.trimmed());
+    setAccessibleName(windowTitle());
+
+    // A run starts from closed connections; the library object comes after the window, as it always
+    // did, and makes the local session-log copy.
+    SordeskRules::disconnect();
+    ImLib::instance().initialize();
+
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("menuArea"));
+    auto *layout = new QVBoxLayout(central);
+
+    auto *top = new QHBoxLayout;
+    m_title = new QLabel(SordeskRules::DefaultTitle.trimmed(), central);
+    m_title->setObjectName(QStringLiteral("systemTitle"));
+    m_title->setAccessibleName(m_title->text());
+    m_title->setStyleSheet(kTitleStyle);
+    m_version = new QLabel(SordeskRules::Version, central);
+    m_version->setObjectName(QStringLiteral("versionLabel"));
+    m_version->setAccessibleName(m_version->text());
+    m_version->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    top->addWidget(m_title, 1);
+    top->addWidget(m_version);
+    layout->addLayout(top);
+
+    m_grid = new QGridLayout;
+    for (const SordeskMenu::Panel &panel : SordeskMenu::panels()) {
+        QPushButton *b = menuButton(panel.caption, panel.objectName, central);
+        const QChar key = panel.key;
+        connect(b, &QPushButton::clicked, this, [this, key] { choosePanel(key); });
+        m_panels.insert(key, b);
+    }
+    layout->addLayout(m_grid);
+
+    auto *bottom = new QHBoxLayout;
+    m_notice = menuButton(SordeskMenu::NoticeCaption, QStringLiteral("noticeButton"), central);
+    connect(m_notice, &QPushButton::clicked, this, &SordeskMainWindow::showNotice);
+    m_exit = menuButton(SordeskMenu::ExitCaption, QStringLiteral("exitButton"), central);
+    connect(m_exit, &QPushButton::clicked, this, &QWidget::close);
+    bottom->addWidget(m_notice);
+    bottom->addStretch(1);
+    bottom->addWidget(m_exit);
+    layout->addLayout(bottom);
+    setCentralWidget(central);
+
+    m_status = new QLabel(statusBar());
+    m_status->setObjectName(QStringLiteral("statusLabel"));
+    m_status->setAccessibleName(QStringLiteral("狀態"));
+    statusBar()->addWidget(m_status, 1);
+
+    applyLayout(false);
+    refreshPanels();
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("runTimer"));
+    m_timer->setInterval(1000);
+    connect(m_timer, &QTimer::timeout, this, &SordeskMainWindow::onTimer);
+    m_timer->start();
+}
+
+SordeskMainWindow::~SordeskMainWindow()
+{
+    // A window destroyed without a close (the application quit under it) still checks its run out.
+    checkOut();
+}
+
+std::unique_ptr<SordeskMainWindow> SordeskMainWindow::fromCommandLine(const QStringList &commandLine)
+{
+    // Writable copies laid out like a process's own arguments, since take() blanks a clear password.
+    std::vector<QByteArray> storage;
+    for (const QString &a : commandLine)
+        storage.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &a : storage)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const ModuleArguments arguments = ModuleArguments::take(int(storage.size()), argv.data());
+    for (QByteArray &a : storage)
+        a.fill('\0');
+    SessionContext::current().net_selector = QStringLiteral("2");
+    LoginSetup::installCredentialLogin();
+    LoginSetup::installModuleLogins(arguments, LoginSetup::CompanyLogin::CapturedPassword);
+    return std::make_unique<SordeskMainWindow>(arguments);
+}
+
+void SordeskMainWindow::applyLayout(bool realTimeLayout)
+{
+    for (const SordeskMenu::Panel &panel : SordeskMenu::panels()) {
+        QPushButton *b = m_panels.value(panel.key);
+        m_grid->removeWidget(b);
+        const SordeskMenu::Position at = SordeskMenu::position(panel.key, realTimeLayout);
+        b->setVisible(at.visible);
+        if (at.visible)
+            m_grid->addWidget(b, at.row, at.column);
+    }
+    const QString title =
+        (realTimeLayout ? SordeskRules::RealTimeTitle : SordeskRules::DefaultTitle).trimmed();
+    m_title->setText(title);
+    m_title->setAccessibleName(title);
+    m_title->setStyleSheet(realTimeLayout ? kRealTimeTitleStyle : kTitleStyle);
+}
+
+void SordeskMainWindow::refreshPanels()
+{
+    for (const SordeskMenu::Panel &panel : SordeskMenu::panels())
+        m_panels.value(panel.key)->setEnabled(panel.usesChooser() ? anyEntryBuilt(panel)
+                                                                  : hasWindow(panel.target));
+}
+
+void SordeskMainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_startAttempted)
+        startUp();
+}
+
+void SordeskMainWindow::startUp()
+{
+    m_startAttempted = true;
+    m_rules.prepareShow();
+    m_result =
+        m_rules.startUp(m_userId, m_portalVersion, [this](const QString &text) { m_status->setText(text); });
+    if (!m_result.started) {
+        m_timer->stop();
+        Q_EMIT programEnded(1);
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
+    m_status->clear();
+    applyLayout(m_result.realTimeLayout);
+    setWindowTitle(m_result.caption);
+    setAccessibleName(m_result.caption);
+}
+
+void SordeskMainWindow::choosePanel(QChar key)
+{
+    const SordeskMenu::Panel *panel = SordeskMenu::panel(key);
+    if (!panel)
+        return;
+    if (SordeskMenu::setsLastClickTime(key))
+        m_rules.noteMenuChoice();
+    if (!panel->usesChooser()) {
+        openWindow(panel->target);
+        return;
+    }
+    const int chosen = chooseEntry(*panel);
+    if (chosen >= 0)
+        openWindow(panel->entries.at(chosen).target);
+}
+
+int SordeskMainWindow::chooseEntry(const SordeskMenu::Panel &panel)
+{
+    OptionChooser chooser(this);
+    chooser.setOptions(SordeskMenu::entryCaptions(panel));
+    for (int i = 0; i < panel.entries.size(); ++i) {
+        const Target target = panel.entries.at(i).target;
+        if (auto *radio = chooser.findChild<QRadioButton *>(QStringLiteral("option%1").arg(i)))
+            radio->setEnabled(target == Target::None || hasWindow(target));
+    }
+    chooser.exec();
+    return chooser.chosenIndex();
+}
+
+void SordeskMainWindow::openWindow(SordeskMenu::Target target)
+{
+    const auto it = factories().find(target);
+    if (target == Target::None || it == factories().end())
+        return;
+    std::unique_ptr<QDialog> window(it->second(this));
+    if (!window)
+        return;
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->setWindowTitle(windowTitle());
+    window->exec();
+}
+
+void SordeskMainWindow::showNotice()
+{
+    m_rules.noteMenuChoice();
+    HelpText::setHelpFamily(SordeskMenu::NoticeHelpFamily);
+    HelpWindow::open(SordeskMenu::NoticeProgramId, SordeskMenu::NoticeTitle, false, this);
+}
+
+void SordeskMainWindow::onTimer()
+{
+    // Off while it works: its messages are modal and must not stack up behind each other.
+    m_timer->stop();
+    const SordeskRules::TickResult result = m_rules.tick(Connections::instance().isOpen(Connections::DBS0));
+    if (result.idleContinued)
+        m_status->clear();
+    // After a database error the timer stays off, as its message said something is wrong.
+    if (!result.failed)
+        m_timer->start();
+}
+
+void SordeskMainWindow::closeEvent(QCloseEvent *event)
+{
+    m_timer->stop();
+    // The notice window belongs to this run; it must not keep the program alive after the menu.
+    if (HelpWindow *help = HelpWindow::current(); help && help->parent() == this)
+        HelpWindow::closeCurrent();
+    checkOut();
+    QMainWindow::closeEvent(event);
+}
+
+void SordeskMainWindow::checkOut()
+{
+    m_rules.checkOut(Connections::instance().isOpen(Connections::DBS0));
+}
+
+} // namespace ravo::sordesk
