@@ -53,6 +53,32 @@ struct Session
     }
 };
 
+// One transaction on each database, or a single one when both are the same connection. The
+// credential side commits first, so central rows never name logins that were rolled back.
+class PairTransaction
+{
+public:
+    PairTransaction(const Db &central, const Db &credentials) : m_central(central)
+    {
+        if (credentials.connectionName() != central.connectionName())
+            m_credentials.emplace(credentials);
+    }
+
+    // Empty on success, else the line to report.
+    QString commit()
+    {
+        if (m_credentials && !m_credentials->commit())
+            return QStringLiteral("commit failed on the credential database");
+        if (!m_central.commit())
+            return QStringLiteral("commit failed on the central database");
+        return {};
+    }
+
+private:
+    Transaction m_central;
+    std::optional<Transaction> m_credentials;
+};
+
 class Command
 {
 public:
@@ -69,7 +95,8 @@ public:
             {QStringLiteral("vendor"), QStringLiteral("vendor number"), QStringLiteral("no")},
             {QStringLiteral("orders"), QStringLiteral("orders"), QStringLiteral("n"), QStringLiteral("0")},
             {QStringLiteral("returns"), QStringLiteral("returns"), QStringLiteral("n"), QStringLiteral("0")},
-            {QStringLiteral("inquiries"), QStringLiteral("inquiries"), QStringLiteral("n"), QStringLiteral("0")},
+            {QStringLiteral("inquiries"), QStringLiteral("inquiries"), QStringLiteral("n"),
+             QStringLiteral("0")},
             {QStringLiteral("user"), QStringLiteral("user id"), QStringLiteral("id")},
             {QStringLiteral("password"), QStringLiteral("password"), QStringLiteral("pw")},
             {QStringLiteral("company"), QStringLiteral("company code"), QStringLiteral("code")},
@@ -100,7 +127,8 @@ public:
             return dataSources();
         if (m_command == QLatin1String("logins"))
             return logins();
-        m_err << (m_command.isEmpty() ? QString() : QStringLiteral("unknown command: %1\n").arg(m_command)) << usage();
+        m_err << (m_command.isEmpty() ? QString() : QStringLiteral("unknown command: %1\n").arg(m_command))
+              << usage();
         m_err.flush();
         return 2;
     }
@@ -220,43 +248,39 @@ private:
         Db central, credentials;
         if (!connectBoth(true, &central, &credentials))
             return 1;
-        const bool shared = credentials.connectionName() == central.connectionName();
         DbError error;
-        Transaction centralTx(central);
-        std::optional<Transaction> credTx;
-        if (!shared)
-            credTx.emplace(credentials);
-        if (!upgrade(central, schema::central(), &error) || !upgrade(credentials, schema::credentials(), &error))
+        PairTransaction tx(central, credentials);
+        if (!upgrade(central, schema::central(), &error) ||
+            !upgrade(credentials, schema::credentials(), &error))
             return fail(error);
         DemoResult result;
         if (!fillDemo(central, credentials, options, &result, &error) ||
             !setUpLogins(central, credentials, &error))
             return fail(error);
-        if (credTx && !credTx->commit())
-            return fail(QStringLiteral("commit failed on the credential database"));
-        if (!centralTx.commit())
-            return fail(QStringLiteral("commit failed on the central database"));
+        if (const QString failed = tx.commit(); !failed.isEmpty())
+            return fail(failed);
         qint64 total = 0;
         for (auto it = result.rowCounts.cbegin(); it != result.rowCounts.cend(); ++it)
             total += it.value();
         m_out << "demo platform written: " << total << " rows" << Qt::endl;
         m_out << "demo users (user id, password, company, kind, name):" << Qt::endl;
         for (const DemoUser &u : std::as_const(result.users))
-            m_out << "  " << u.userId << "  " << u.password << "  " << u.company << "  " << u.kind << "  " << u.name
-                  << Qt::endl;
+            m_out << "  " << u.userId << "  " << u.password << "  " << u.company << "  " << u.kind << "  "
+                  << u.name << Qt::endl;
         return 0;
     }
 
     int storeSim()
     {
-        if (!need(QStringLiteral("central")) || !need(QStringLiteral("store")) || !need(QStringLiteral("vendor")))
+        if (!need(QStringLiteral("central")) || !need(QStringLiteral("store")) ||
+            !need(QStringLiteral("vendor")))
             return 2;
         StoreSimOptions options;
         options.store = m_parser.value(QStringLiteral("store"));
         options.vendor = m_parser.value(QStringLiteral("vendor"));
-        if (!intOption(QStringLiteral("orders"), 0, &options.orders)
-            || !intOption(QStringLiteral("returns"), 0, &options.returns)
-            || !intOption(QStringLiteral("inquiries"), 0, &options.inquiries))
+        if (!intOption(QStringLiteral("orders"), 0, &options.orders) ||
+            !intOption(QStringLiteral("returns"), 0, &options.returns) ||
+            !intOption(QStringLiteral("inquiries"), 0, &options.inquiries))
             return 2;
         if (options.orders + options.returns + options.inquiries == 0)
             options.orders = 1;
@@ -291,18 +315,12 @@ private:
         Db central, credentials;
         if (!connectBoth(false, &central, &credentials))
             return 1;
-        const bool shared = credentials.connectionName() == central.connectionName();
         DbError error;
-        Transaction centralTx(central);
-        std::optional<Transaction> credTx;
-        if (!shared)
-            credTx.emplace(credentials);
+        PairTransaction tx(central, credentials);
         if (!addPlatformUser(central, credentials, user, &error))
             return fail(error);
-        if (credTx && !credTx->commit())
-            return fail(QStringLiteral("commit failed on the credential database"));
-        if (!centralTx.commit())
-            return fail(QStringLiteral("commit failed on the central database"));
+        if (const QString failed = tx.commit(); !failed.isEmpty())
+            return fail(failed);
         m_out << "user " << user.userId << " added" << Qt::endl;
         return 0;
     }
@@ -332,18 +350,12 @@ private:
         Db central, credentials;
         if (!connectBoth(false, &central, &credentials))
             return 1;
-        const bool shared = credentials.connectionName() == central.connectionName();
         DbError error;
-        Transaction centralTx(central);
-        std::optional<Transaction> credTx;
-        if (!shared)
-            credTx.emplace(credentials);
+        PairTransaction tx(central, credentials);
         if (!setUpLogins(central, credentials, &error))
             return fail(error);
-        if (credTx && !credTx->commit())
-            return fail(QStringLiteral("commit failed on the credential database"));
-        if (!centralTx.commit())
-            return fail(QStringLiteral("commit failed on the central database"));
+        if (const QString failed = tx.commit(); !failed.isEmpty())
+            return fail(failed);
         m_out << "database logins set" << Qt::endl;
         return 0;
     }
@@ -355,16 +367,18 @@ private:
         QString problem;
         const DbUrl central = DbUrl::parse(m_parser.value(QStringLiteral("central")), &problem);
         const DbUrl credentials = central.isValid()
-            ? DbUrl::parse(m_parser.value(QStringLiteral("credentials")), &problem) : DbUrl{};
+                                      ? DbUrl::parse(m_parser.value(QStringLiteral("credentials")), &problem)
+                                      : DbUrl{};
         if (!central.isValid() || !credentials.isValid())
             return fail(problem, 2);
         auto write = [](const QString &name, const DbUrl &url) {
             return url.kind == DbUrl::Kind::SQLite
-                ? OdbcDataSources::writeSQLite(name, url.path)
-                : OdbcDataSources::writePostgreSQL(name, url.host, url.port, url.database);
+                       ? OdbcDataSources::writeSQLite(name, url.path)
+                       : OdbcDataSources::writePostgreSQL(name, url.host, url.port, url.database);
         };
-        const bool ok = write(QStringLiteral("posdata"), central) && write(QStringLiteral("gxpodb"), central)
-            && write(QStringLiteral("dbsysv"), credentials) && write(QStringLiteral("DBSYS"), credentials);
+        const bool ok =
+            write(QStringLiteral("posdata"), central) && write(QStringLiteral("gxpodb"), central) &&
+            write(QStringLiteral("dbsysv"), credentials) && write(QStringLiteral("DBSYS"), credentials);
         if (!ok)
             return fail(QStringLiteral("cannot write the ODBC data sources (check ODBCINI / ~/.odbc.ini)"));
         m_out << "data sources posdata, gxpodb, dbsysv, DBSYS written" << Qt::endl;

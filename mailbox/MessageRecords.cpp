@@ -450,30 +450,24 @@ MessageRecords::Change MessageRecords::markRead(const QString &msgKey, const QSt
 MessageRecords::Change MessageRecords::moveToHistory(const QString &msgKey, const QString &userId,
                                                      const QString &company, DbError *error)
 {
-    const Params p = keyParams(msgKey, userId, company);
-    const QString condition = inboxCondition() + QStringLiteral(" and msg_key = :msg_key");
-    DbError e;
-    const auto rows = select(condition, QString(), p, &e);
-    if (e) {
-        if (error)
-            *error = e;
-        return Change::Failed;
-    }
-    if (rows.empty())
-        return Change::Refused;
-    if (rows.front().read_ok != QLatin1String("Y"))
-        return Change::Unread;
-    return update(QStringLiteral("delete_code = 'D'"), condition + QStringLiteral(" and read_ok = 'Y'"), p,
-                  error);
+    return fileReadMail(QStringLiteral("delete_code = 'D'"),
+                        inboxCondition() + QStringLiteral(" and msg_key = :msg_key"),
+                        keyParams(msgKey, userId, company), error);
 }
 
 MessageRecords::Change MessageRecords::markDeleted(const QString &msgKey, const QString &userId,
                                                    const QString &company, DbError *error)
 {
-    const Params p = keyParams(msgKey, userId, company);
-    const QString condition = deletableCondition() + QStringLiteral(" and msg_key = :msg_key");
+    return fileReadMail(QStringLiteral("delete_code = 'K'"),
+                        deletableCondition() + QStringLiteral(" and msg_key = :msg_key"),
+                        keyParams(msgKey, userId, company), error);
+}
+
+MessageRecords::Change MessageRecords::fileReadMail(const QString &assignments, const QString &condition,
+                                                    const Params &params, DbError *error)
+{
     DbError e;
-    const auto rows = select(condition, QString(), p, &e);
+    const auto rows = select(condition, QString(), params, &e);
     if (e) {
         if (error)
             *error = e;
@@ -483,8 +477,7 @@ MessageRecords::Change MessageRecords::markDeleted(const QString &msgKey, const 
         return Change::Refused;
     if (rows.front().read_ok != QLatin1String("Y"))
         return Change::Unread;
-    return update(QStringLiteral("delete_code = 'K'"), condition + QStringLiteral(" and read_ok = 'Y'"), p,
-                  error);
+    return update(assignments, condition + QStringLiteral(" and read_ok = 'Y'"), params, error);
 }
 
 MessageRecords::Change MessageRecords::withdraw(const QString &msgKey, const QString &userId,

@@ -152,6 +152,9 @@ private:
     std::vector<MessageRecord> select(const QString &condition, const QString &order, const Params &params,
                                       DbError *error) const;
     Change update(const QString &assignments, const QString &condition, const Params &params, DbError *error);
+    // Files a mail the recipient has read; an unread one is refused with Unread.
+    Change fileReadMail(const QString &assignments, const QString &condition, const Params &params,
+                        DbError *error);
 
     Db m_db;
 };
