@@ -1,5 +1,7 @@
 #include "admin/StoreSim.h"
 
+#include "foundation/library/ImLib.h"
+
 #include "admin/DemoData.h"
 
 #include <QPair>
@@ -23,28 +25,6 @@ bool refuse(DbError *error, const QString &text)
     if (error)
         *error = DbError{text, QString(), QString(), QStringLiteral("StoreSim")};
     return false;
-}
-
-qint64 idLimit(const QString &idType)
-{
-    if (idType == QLatin1String("+"))
-        return 29999;
-    if (idType == QLatin1String("*"))
-        return 7999;
-    if (idType == QLatin1String("[") || idType == QLatin1String("]"))
-        return 99999999;
-    return 1999999999;
-}
-
-QString idDescription(const QString &idType)
-{
-    if (idType == QLatin1String("P"))
-        return QStringLiteral("訂購單");
-    if (idType == QLatin1String("4"))
-        return QStringLiteral("退貨單");
-    if (idType == QLatin1String("0"))
-        return QStringLiteral("請購單");
-    return emptyText();
 }
 
 // The largest counter value that may still be raised: numbers end at 999900.
@@ -118,7 +98,7 @@ qint64 nextId(const Db &db, const QString &idType, DbError *error)
         refuse(error, QStringLiteral("ID類別不可空白"));
         return 0;
     }
-    const Params key{{QStringLiteral("t"), idType}, {QStringLiteral("limit"), idLimit(idType)}};
+    const Params key{{QStringLiteral("t"), idType}, {QStringLiteral("limit"), ImLib::idLimit(idType)}};
     const int raised = db.affected(QStringLiteral("update ssidno set curr_no = curr_no + 1"
                                                   " where id_type = :t and curr_no < :limit"),
                                    key, error, "next id");
@@ -134,8 +114,8 @@ qint64 nextId(const Db &db, const QString &idType, DbError *error)
             return 0;
         }
         if (!db.run(QStringLiteral("insert into ssidno (id_type, type_desc, curr_no) values (:t, :d, 1)"),
-                    {{QStringLiteral("t"), idType}, {QStringLiteral("d"), idDescription(idType)}}, error,
-                    "next id"))
+                    {{QStringLiteral("t"), idType}, {QStringLiteral("d"), ImLib::idTypeDescription(idType)}},
+                    error, "next id"))
             return 0;
         return 1;
     }
@@ -178,7 +158,7 @@ QString nextSlipNo(const Db &db, const QString &ctrlCode, const QString &leadCod
                                    " values (:c, :l, :n, 1)"),
                     {{QStringLiteral("c"), ctrlCode},
                      {QStringLiteral("l"), leadCode},
-                     {QStringLiteral("n"), idDescription(ctrlCode)}},
+                     {QStringLiteral("n"), ImLib::slipControlName(ctrlCode)}},
                     error, "next slip number"))
             return {};
     } else {
