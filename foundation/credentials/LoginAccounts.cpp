@@ -288,14 +288,16 @@ bool LoginAccounts::prepareCentral(const Db &central, DbError *error)
                      {{QStringLiteral("login_name"), group}, {QStringLiteral("note"), kNote}}, error,
                      "module role"))
         return false;
-    // Table names come from the declared schema, never from input.
+    // Table names come from the declared schema, never from input; one grant covers them all.
+    QStringList tables;
     for (const schema::Table &t : schema::central().tables)
-        if (central.tableExists(t.name) &&
-            !central.run(QStringLiteral("grant select, insert, update, delete on table %1 to %2")
-                             .arg(t.name, quoted(group)),
-                         {}, error, "module rights"))
-            return false;
-    return true;
+        if (central.tableExists(t.name))
+            tables << t.name;
+    if (tables.isEmpty())
+        return true;
+    return central.run(QStringLiteral("grant select, insert, update, delete on table %1 to %2")
+                           .arg(tables.join(QStringLiteral(", ")), quoted(group)),
+                       {}, error, "module rights");
 }
 
 bool LoginAccounts::prepareCredentials(const Db &credentials, DbError *error)
