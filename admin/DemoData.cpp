@@ -2253,8 +2253,14 @@ bool DemoBuilder::writeUsers(DbError *error)
     if (!done(*w, error))
         return false;
 
+    // The portal asks for the company's business number as the account.
+    QHash<QString, QString> accounts;
+    for (const Supplier &sp : std::as_const(m_suppliers))
+        accounts.insert(sp.company.code, sp.company.taxNo);
+    for (const Store &st : std::as_const(m_stores))
+        accounts.insert(st.company.code, st.company.taxNo);
     for (const User &u : std::as_const(m_users))
-        m_result->users << DemoUser{u.id, u.password, u.company, u.kind, u.name};
+        m_result->users << DemoUser{u.id, u.password, u.company, u.kind, u.name, accounts.value(u.company)};
     return true;
 }
 

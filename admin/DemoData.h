@@ -31,6 +31,7 @@ struct DemoUser
     QString company;
     QString kind; // "supplier" or "store"
     QString name;
+    QString account; // the company's business number, typed at the portal's login
 };
 
 struct DemoResult

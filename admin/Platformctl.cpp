@@ -6,11 +6,15 @@
 #include "foundation/DbUrl.h"
 #include "foundation/credentials/LoginAccounts.h"
 #include "foundation/schema/SchemaBuilder.h"
+#include "platform/ConfigFile.h"
 #include "platform/OdbcDataSources.h"
 #include "platform/Settings.h"
+#include "platform/WinPath.h"
 
 #include <QCommandLineParser>
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QSqlDatabase>
 
 namespace ravo::admin {
@@ -36,7 +40,97 @@ QString usage()
         "URLs: sqlite:PATH or postgresql://user:password@host:port/database\n"
         "init, demo, add-user and logins set up the database logins that the programs' composed passwords\n"
         "open: on PostgreSQL the URL's user must be allowed to create roles (CREATEROLE or superuser);\n"
-        "on SQLite the logins are salted hashes kept in the database file.\n");
+        "on SQLite the logins are salted hashes kept in the database file.\n"
+        "init (with --credentials) and demo also write the portal's address file\n"
+        "\"c:\\ravo\\pub\\proj\\dbsys_ip.ctl\" under the path root and the address rows of the\n"
+        "credential database. On SQLite the address is the folder of the two files, which must be named\n"
+        "after the site settings (database/central_database and database/credential_database, by default\n"
+        "posdata.db and dbsys.db) and lie in one folder. On PostgreSQL it is the central URL's host: the\n"
+        "portal connects to that host on the port of the setting database/server_port (5432 unless the\n"
+        "site settings say otherwise: a server on another port needs that site setting) and to the\n"
+        "databases the same two settings name.\n");
+}
+
+const QString kAddressFile = QStringLiteral("c:\\ravo\\pub\\proj\\dbsys_ip.ctl");
+// The data sources whose addresses the portal looks up in the credential database.
+const char *const kAddressNames[] = {"dbsys", "dbsysv", "posdata", "gxpodb", "unix"};
+
+// Where the portal finds the platform, from the URLs the operator gave: the folder of the SQLite files,
+// or the central server's host. Empty with `problem` set when the portal could not find these
+// databases at all; `notes` collects what the operator must still set up for it.
+QString portalAddress(const DbUrl &central, const DbUrl &credentials, QString *problem, QStringList *notes)
+{
+    const Settings &s = Settings::instance();
+    const QString centralName = s.value(QStringLiteral("database/central_database"));
+    const QString credentialName = s.value(QStringLiteral("database/credential_database"));
+    if (central.kind != credentials.kind) {
+        *problem = QStringLiteral("the portal needs the central and the credential database on one engine");
+        return {};
+    }
+    QString address;
+    if (central.kind == DbUrl::Kind::SQLite) {
+        const QFileInfo c(central.path), w(credentials.path);
+        const QString folder = QDir::cleanPath(c.absolutePath());
+        if (folder != QDir::cleanPath(w.absolutePath()) ||
+            c.fileName() != centralName + QStringLiteral(".db") ||
+            w.fileName() != credentialName + QStringLiteral(".db")) {
+            *problem =
+                QStringLiteral("the portal finds SQLite databases by their folder: the central database must "
+                               "be FOLDER/%1.db and the credential database FOLDER/%2.db in the same folder "
+                               "(settings database/central_database and database/credential_database)")
+                    .arg(centralName, credentialName);
+            return {};
+        }
+        address = folder;
+    } else {
+        address = central.host.isEmpty() ? QStringLiteral("localhost") : central.host;
+        if (credentials.host != central.host || credentials.port != central.port)
+            *notes << QStringLiteral("the portal looks for the credential database on the central database's "
+                                     "server %1")
+                          .arg(address);
+        const int port = s.intValue(QStringLiteral("database/server_port"), 5432);
+        if (central.port != port)
+            *notes << QStringLiteral("the portal connects to port %1 (setting database/server_port); set %2 "
+                                     "in the site settings")
+                          .arg(port)
+                          .arg(central.port);
+        if (central.database != centralName || credentials.database != credentialName)
+            *notes << QStringLiteral("the portal opens the databases %1 and %2 (settings "
+                                     "database/central_database and database/credential_database)")
+                          .arg(centralName, credentialName);
+    }
+    if (address.size() <= 6)
+        *notes << QStringLiteral("the portal ignores an address of 6 characters or fewer (%1); use a longer "
+                                 "name for it")
+                      .arg(address);
+    return address;
+}
+
+// Gives every address row the platform's address; rows the operator made already are kept unless
+// `replace` is set.
+bool writeAddressRows(const Db &credentials, const QString &address, bool replace, DbError *error)
+{
+    for (const char *name : kAddressNames) {
+        const Params key{{QStringLiteral("db_name"), QString::fromLatin1(name)}};
+        const QVariant n = credentials.scalar(
+            QStringLiteral("select count(*) from dbip where db_name = :db_name"), key, error);
+        if (*error)
+            return false;
+        Params row = key;
+        row.insert(QStringLiteral("db_ip"), address);
+        if (n.toInt() > 0) {
+            if (replace &&
+                !credentials.run(QStringLiteral("update dbip set db_ip = :db_ip where db_name = :db_name"),
+                                 row, error))
+                return false;
+            continue;
+        }
+        if (!credentials.run(QStringLiteral("insert into dbip (db_name, db_ip, db_ip2, db_ip3, stop_yn)"
+                                            " values (:db_name, :db_ip, '', '', '')"),
+                             row, error))
+            return false;
+    }
+    return true;
 }
 
 struct Session
@@ -192,6 +286,34 @@ private:
         return connect(QStringLiteral("credentials"), kCredentials, create, credentials);
     }
 
+    // The portal's address for the URLs given, or empty after reporting why the portal cannot use them.
+    QString checkedPortalAddress()
+    {
+        const DbUrl central = DbUrl::parse(m_parser.value(QStringLiteral("central")));
+        const DbUrl credentials = DbUrl::parse(m_parser.value(QStringLiteral("credentials")));
+        if (!central.isValid() || !credentials.isValid())
+            return {}; // connecting reports it
+        QString problem;
+        QStringList notes;
+        const QString address = portalAddress(central, credentials, &problem, &notes);
+        if (address.isEmpty()) {
+            fail(problem, 2);
+            return {};
+        }
+        for (const QString &note : std::as_const(notes))
+            m_err << "platformctl: note: " << note << Qt::endl;
+        return address;
+    }
+
+    int writeAddressFile(const QString &address)
+    {
+        if (!writeOnlyLine(kAddressFile, address))
+            return fail(
+                QStringLiteral("cannot write the portal's address file %1").arg(WinPath::map(kAddressFile)));
+        m_out << "portal address " << address << " written to " << WinPath::map(kAddressFile) << Qt::endl;
+        return 0;
+    }
+
     bool upgrade(const Db &db, const schema::Database &declared, DbError *error)
     {
         schema::SchemaBuilder builder(db, declared);
@@ -204,6 +326,9 @@ private:
             return 2;
         Db central, credentials;
         const bool withCredentials = m_parser.isSet(QStringLiteral("credentials"));
+        QString address;
+        if (withCredentials && (address = checkedPortalAddress()).isEmpty())
+            return 2;
         if (withCredentials ? !connectBoth(true, &central, &credentials)
                             : !(m_session.centralName = kCentral,
                                 connect(QStringLiteral("central"), kCentral, true, &central)))
@@ -218,7 +343,8 @@ private:
             if (!shared)
                 credTx.emplace(credentials);
             if (!upgrade(credentials, schema::credentials(), &error) ||
-                !LoginAccounts::prepareCredentials(credentials, &error))
+                !LoginAccounts::prepareCredentials(credentials, &error) ||
+                !writeAddressRows(credentials, address, false, &error))
                 return fail(error);
             if (credTx && !credTx->commit())
                 return fail(QStringLiteral("commit failed on the credential database"));
@@ -226,7 +352,7 @@ private:
         if (!centralTx.commit())
             return fail(QStringLiteral("commit failed on the central database"));
         m_out << "schema ready" << Qt::endl;
-        return 0;
+        return withCredentials ? writeAddressFile(address) : 0;
     }
 
     int demo()
@@ -245,6 +371,9 @@ private:
             if (!options.today.isValid())
                 return fail(QStringLiteral("--today must be a date written YYYY-MM-DD"), 2);
         }
+        const QString address = checkedPortalAddress();
+        if (address.isEmpty())
+            return 2;
         Db central, credentials;
         if (!connectBoth(true, &central, &credentials))
             return 1;
@@ -255,6 +384,7 @@ private:
             return fail(error);
         DemoResult result;
         if (!fillDemo(central, credentials, options, &result, &error) ||
+            !writeAddressRows(credentials, address, true, &error) ||
             !setUpLogins(central, credentials, &error))
             return fail(error);
         if (const QString failed = tx.commit(); !failed.isEmpty())
@@ -263,11 +393,11 @@ private:
         for (auto it = result.rowCounts.cbegin(); it != result.rowCounts.cend(); ++it)
             total += it.value();
         m_out << "demo platform written: " << total << " rows" << Qt::endl;
-        m_out << "demo users (user id, password, company, kind, name):" << Qt::endl;
+        m_out << "demo users (user id, password, company, kind, account, name):" << Qt::endl;
         for (const DemoUser &u : std::as_const(result.users))
             m_out << "  " << u.userId << "  " << u.password << "  " << u.company << "  " << u.kind << "  "
-                  << u.name << Qt::endl;
-        return 0;
+                  << u.account << "  " << u.name << Qt::endl;
+        return writeAddressFile(address);
     }
 
     int storeSim()

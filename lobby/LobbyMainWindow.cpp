@@ -1,85 +1,250 @@
 #include "lobby/LobbyMainWindow.h"
 
+#include "foundation/Clock.h"
 #include "foundation/Connections.h"
+#include "foundation/Prompter.h"
 #include "foundation/SessionContext.h"
-#include "foundation/credentials/LoginSetup.h"
-#include "platform/MachineInfo.h"
+#include "foundation/library/ImLib.h"
+#include "lobby/LoginDialog.h"
+#include "lobby/bootstrap/NetworkBootstrap.h"
+#include "lobby/launch/LaunchPanel.h"
+#include "lobby/notices/AnnouncementWindow.h"
+#include "lobby/notices/NoticeBoard.h"
+#include "lobby/notices/PortalTimers.h"
+#include "lobby/notices/TextViewer.h"
+#include "platform/Settings.h"
+#include "platform/WinPath.h"
 
-#include <QFormLayout>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QStatusBar>
+#include <QUrl>
 #include <QVBoxLayout>
 
-namespace ravo {
+namespace ravo::lobby {
+
+namespace {
+
+LobbyMainWindow::UrlOpener &urlOpener()
+{
+    static LobbyMainWindow::UrlOpener opener = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    return opener;
+}
+
+QLabel *label(QWidget *parent, const char *name, const QString &accessibleName)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(QLatin1String(name));
+    l->setAccessibleName(accessibleName);
+    return l;
+}
+
+const QString kMailProgram = QStringLiteral("c:\\ravo\\pub\\proj\\postx.exe");
+
+} // namespace
+
+void LobbyMainWindow::setUrlOpener(UrlOpener opener)
+{
+    urlOpener() = opener ? std::move(opener) : [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+}
+
+bool LobbyMainWindow::openWebSite()
+{
+    const QUrl url(Settings::instance().value(QStringLiteral("network/web_address")));
+    // Only a web page may be opened this way: the address comes from a file an administrator edits.
+    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+        return false;
+    return urlOpener()(url);
+}
 
 LobbyMainWindow::LobbyMainWindow(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("lobbyMainWindow"));
-    setWindowTitle(QStringLiteral("會員入口"));
-    auto *central = new QWidget(this);
-    central->setObjectName(QStringLiteral("lobbyCentral"));
-    auto *form = new QFormLayout(central);
-    m_company = new QLabel(central);
-    m_company->setObjectName(QStringLiteral("sessionCompanyLabel"));
-    m_user = new QLabel(central);
-    m_user->setObjectName(QStringLiteral("sessionUserLabel"));
-    auto *companyCaption = new QLabel(QStringLiteral("公司"), central);
-    companyCaption->setBuddy(m_company);
-    auto *userCaption = new QLabel(QStringLiteral("使用者"), central);
-    userCaption->setBuddy(m_user);
-    m_company->setAccessibleName(companyCaption->text());
-    m_user->setAccessibleName(userCaption->text());
-    form->addRow(companyCaption, m_company);
-    form->addRow(userCaption, m_user);
-    setCentralWidget(central);
-    m_status = new QLabel(this);
-    m_status->setObjectName(QStringLiteral("statusLabel"));
-    m_status->setAccessibleName(QStringLiteral("狀態"));
-    statusBar()->addWidget(m_status, 1);
-    resize(640, 360);
+    setWindowTitle(PortalLogin::Title);
+    setAccessibleName(PortalLogin::Title);
+    buildUi();
+    m_notices = new NoticeBoard(this);
+    resize(900, 560);
 }
 
-bool LobbyMainWindow::logIn(const QString &userId, const QString &password, QString *message)
+LobbyMainWindow::~LobbyMainWindow()
 {
-    SessionContext &ctx = SessionContext::current();
-    ctx.pc_name = pcName();
-    if (ctx.net_selector.isEmpty())
-        ctx.net_selector = QStringLiteral("2");
-    Connections &connections = Connections::instance();
-    LoginSetup::installCredentialLogin();
-    LoginSetup::installPortalLogin(userId, password);
-    m_status->setText(QStringLiteral("使用者及密碼驗證中..."));
-    DbError error;
-    if (!connections.open(Connections::DBS0, &error)) {
-        *message = QStringLiteral("連接資料庫(DBS0)失敗!");
-        m_status->setText(*message);
+    checkOut();
+}
+
+void LobbyMainWindow::buildUi()
+{
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("lobbyCentral"));
+    auto *layout = new QVBoxLayout(central);
+
+    auto *top = new QHBoxLayout;
+    m_company = label(central, "sessionCompanyLabel", QStringLiteral("公司"));
+    m_version = label(central, "versionLabel", QStringLiteral("版本"));
+    m_version->setText(PortalLogin::Version);
+    m_date = label(central, "dateLabel", QStringLiteral("日期"));
+    m_clock = label(central, "clockLabel", QStringLiteral("時間"));
+    top->addWidget(m_company, 1);
+    top->addWidget(m_date);
+    top->addWidget(m_clock);
+    top->addWidget(m_version);
+    layout->addLayout(top);
+
+    m_panel = new LaunchPanel(central);
+    m_panel->setObjectName(QStringLiteral("launchPanel"));
+    m_panel->launcher().setPortalVersion(PortalLogin::Version);
+    m_panel->launcher().setSessionCode(QStringLiteral("T"));
+    m_panel->setUrlOpener([](const QUrl &) { return openWebSite(); });
+    m_panel->setEnabled(false);
+    layout->addWidget(m_panel);
+    layout->addStretch(1);
+
+    m_footerNotice = label(central, "footerNoticeLabel", QStringLiteral("提示"));
+    m_footerNotice->setText(PortalLogin::FooterNotice);
+    m_footer = label(central, "footerLabel", QStringLiteral("跑馬燈"));
+    m_footer->setAutoFillBackground(true);
+    layout->addWidget(m_footerNotice);
+    layout->addWidget(m_footer);
+    setCentralWidget(central);
+
+    m_status = label(this, "statusLabel", QStringLiteral("狀態"));
+    statusBar()->addWidget(m_status, 1);
+
+    connect(m_panel, &LaunchPanel::statusTextChanged, this, &LobbyMainWindow::showStatus);
+    connect(m_panel, &LaunchPanel::exitRequested, this, &QWidget::close);
+    connect(m_panel, &LaunchPanel::textFileRequested, this,
+            [this](const QString &path) { TextViewer::showFile(path, this); });
+    connect(m_panel, &LaunchPanel::updateRequested, this, [] { openWebSite(); });
+    // Their windows belong to the claims and company subsystems; until they exist the user is told.
+    auto notYet = [this] { Prompter::current().inform(QStringLiteral("本功能尚未開放!")); };
+    connect(m_panel, &LaunchPanel::authCodeRegistrationRequested, this, notYet);
+    connect(m_panel, &LaunchPanel::companyChangeRequestRequested, this, notYet);
+}
+
+QString LobbyMainWindow::statusText() const
+{
+    return m_status->text();
+}
+
+void LobbyMainWindow::showStatus(const QString &text)
+{
+    m_status->setText(text);
+}
+
+bool LobbyMainWindow::attemptLogin(const TypedLogin &typed)
+{
+    m_login.installLogin(typed);
+    if (!m_login.connect())
         return false;
-    }
-    const Db db = connections.db(Connections::DBS0);
-    const auto users = db.records(QStringLiteral("select u.user_name, u.bran_comp, b.bran_name, b.store_type"
-                                                 " from ssuser u left join imbran b on b.bran_comp = u.bran_comp"
-                                                 " where u.user_id = :u"),
-                                  {{QStringLiteral("u"), userId}}, &error);
-    if (users.empty()) {
-        *message = error ? error.text() : QStringLiteral("使用者代號錯誤!");
-        m_status->setText(*message);
-        return false;
-    }
-    ctx.user_id = userId;
-    ctx.user_name = Db::text(users.front().value(0));
-    ctx.bran_comp = Db::text(users.front().value(1));
-    ctx.bran_name = Db::text(users.front().value(2));
-    ctx.store_type = Db::text(users.front().value(3));
-    showSession();
+    m_panel->setLoggedIn(true);
     return true;
 }
 
-void LobbyMainWindow::showSession()
+LobbyMainWindow::StartOutcome LobbyMainWindow::startUp()
 {
+    PortalLogin::prepareSession();
+    ImLib::instance().initialize();
+
+    NetworkBootstrap bootstrap(Prompter::current());
+    QWidget *searching = nullptr;
+    if (NetworkBootstrap::hasSearchAnimation()) {
+        // The animation file was made for the old desktop's player; a plain searching note stands in.
+        searching = new QLabel(QStringLiteral("網路搜尋中..."), this, Qt::Tool);
+        searching->setObjectName(QStringLiteral("searchingWindow"));
+        searching->setAccessibleName(QStringLiteral("網路搜尋中"));
+        searching->show();
+    }
+    const NetworkBootstrap::Outcome network =
+        bootstrap.run([this](const QString &text) { showStatus(text); });
+    delete searching;
+    if (network == NetworkBootstrap::Outcome::OpenWebAndEnd) {
+        openWebSite();
+        return StartOutcome::Ended;
+    }
+    if (network != NetworkBootstrap::Outcome::Ready)
+        return StartOutcome::Ended;
+
+    LoginDialog dialog([this](const TypedLogin &typed) { return attemptLogin(typed); }, this);
+    if (dialog.exec() != QDialog::Accepted) {
+        if (dialog.webSiteChosen())
+            openWebSite();
+        return StartOutcome::Ended;
+    }
+
+    const PortalLogin::Result result =
+        m_login.afterLogin([&bootstrap] { return bootstrap.setOdbc(QStringLiteral("gxpodb")); });
+    if (result.outcome == PortalLogin::Outcome::OpenWebAndEnd)
+        openWebSite();
+    if (result.outcome != PortalLogin::Outcome::Accepted)
+        return StartOutcome::Ended;
+
     const SessionContext &ctx = SessionContext::current();
-    m_company->setText(ctx.bran_comp + QStringLiteral("  ") + ctx.bran_name);
-    m_user->setText(ctx.user_id + QStringLiteral("  ") + ctx.user_name);
-    m_status->setText(QStringLiteral("連線成功  ") + ctx.pc_name);
+    setWindowTitle(result.caption);
+    m_company->setText(QLatin1Char('[') + ctx.bran_comp + QStringLiteral("] ") + ctx.bran_name +
+                       QStringLiteral("   ") + ctx.user_id + QLatin1Char(' ') + ctx.user_name);
+    m_date->setText(result.dateLabel);
+    ModuleLauncher &launcher = m_panel->launcher();
+    launcher.setUserId(m_login.userId());
+    launcher.setLoginPassword(m_login.loginPasswordText());
+    m_panel->setEnabled(true);
+    m_panel->setLoggedIn(true);
+    showStatus(QString());
+    startTimers();
+
+    if (!QFileInfo::exists(WinPath::map(kMailProgram)))
+        m_notices->showNotice(Notice{QStringLiteral("本系統個人專屬網路信箱免費開放下載,安裝"),
+                                     Notice::Information, QString(), QString()});
+    return StartOutcome::Running;
 }
 
-} // namespace ravo
+void LobbyMainWindow::startTimers()
+{
+    m_timers = new PortalTimers(Connections::instance().db(Connections::DBS0), this);
+    m_timers->setLaunchExpiry([this] { return m_panel->expireLaunch(); });
+    connect(m_timers, &PortalTimers::statusTextChanged, this, &LobbyMainWindow::showStatus);
+    connect(m_timers, &PortalTimers::clockTextChanged, m_clock, &QLabel::setText);
+    connect(m_timers, &PortalTimers::footerChanged, this, [this](const QString &text, const QColor &colour) {
+        m_footer->setText(text);
+        QPalette palette = m_footer->palette();
+        palette.setColor(QPalette::Window, colour);
+        // Light text on the dark panel colours; dark text on light ones.
+        palette.setColor(QPalette::WindowText, colour.lightness() < 128 ? Qt::white : Qt::black);
+        m_footer->setPalette(palette);
+    });
+    connect(m_timers, &PortalTimers::noticeDue, m_notices, &NoticeBoard::showNotice);
+    connect(m_timers, &PortalTimers::announcementDue, this, [this](const Announcement &announcement) {
+        AnnouncementWindow window(PortalLogin::Title, announcement,
+                                  Connections::instance().db(Connections::DBS0), this);
+        window.exec();
+    });
+    connect(m_timers, &PortalTimers::closeRequested, this, [this] {
+        // The hour is over: the timers have checked the run out already.
+        m_checkedOut = true;
+        close();
+    });
+    m_timers->start(SessionContext::current().start_time_local);
+}
+
+void LobbyMainWindow::checkOut()
+{
+    if (m_checkedOut)
+        return;
+    m_checkedOut = true;
+    if (m_timers)
+        m_timers->stop();
+    SessionContext &ctx = SessionContext::current();
+    if (ctx.log_id > 0 && Connections::instance().isOpen(Connections::DBS0))
+        ImLib::instance().closeSessionLog(ctx.log_id);
+}
+
+void LobbyMainWindow::closeEvent(QCloseEvent *event)
+{
+    checkOut();
+    m_notices->closeAll();
+    event->accept();
+}
+
+} // namespace ravo::lobby

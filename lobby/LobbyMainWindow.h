@@ -1,28 +1,68 @@
 #pragma once
 
+#include "lobby/PortalLogin.h"
+
 #include <QMainWindow>
 
+#include <functional>
+
 class QLabel;
+class QUrl;
 
-namespace ravo {
+namespace ravo::lobby {
 
-// The member portal's main window. For now it connects the central database and shows the session
-// company; login, launching and notices grow on it.
+class LaunchPanel;
+class NoticeBoard;
+class PortalTimers;
+
+// The member portal's main window (TlobbyForm): it finds the platform's servers, logs the user in,
+// applies the portal's checks, then offers the module buttons and keeps the user informed with its
+// timers and notices until it is closed or its hour is over.
 class LobbyMainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
     explicit LobbyMainWindow(QWidget *parent = nullptr);
+    ~LobbyMainWindow() override;
 
-    // Connects DBS0 as `userId` and fills the session context; false with a message for the user.
-    bool logIn(const QString &userId, const QString &password, QString *message);
+    enum class StartOutcome { Running, Ended };
+    // The start-up in its order: network bootstrap, login dialog, checks, timers. Ended: the program
+    // must end (every refusal has shown its message).
+    StartOutcome startUp();
+
+    // How web addresses are opened (the desktop's URL opener by default); tests replace it.
+    using UrlOpener = std::function<bool(const QUrl &)>;
+    static void setUrlOpener(UrlOpener opener);
+    static bool openWebSite();
+
+    LaunchPanel *panel() const { return m_panel; }
+    PortalTimers *timers() const { return m_timers; }
+    NoticeBoard *notices() const { return m_notices; }
+    const PortalLogin &login() const { return m_login; }
+    QString statusText() const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
-    void showSession();
+    void buildUi();
+    void showStatus(const QString &text);
+    bool attemptLogin(const TypedLogin &typed);
+    void startTimers();
+    void checkOut();
 
+    PortalLogin m_login;
+    LaunchPanel *m_panel = nullptr;
+    PortalTimers *m_timers = nullptr;
+    NoticeBoard *m_notices = nullptr;
+    QLabel *m_version = nullptr;
     QLabel *m_company = nullptr;
-    QLabel *m_user = nullptr;
+    QLabel *m_date = nullptr;
+    QLabel *m_clock = nullptr;
     QLabel *m_status = nullptr;
+    QLabel *m_footerNotice = nullptr;
+    QLabel *m_footer = nullptr;
+    bool m_checkedOut = false;
 };
 
-} // namespace ravo
+} // namespace ravo::lobby

@@ -17,10 +17,15 @@ ctl="$build/apps/platformctl"
 demo_out="$("$ctl" demo --central "$central" --credentials "$credentials" --scale 1 --seed 1)"
 printf '%s\n' "$demo_out"
 rm -f "$data/demo-users.txt"
-"$ctl" datasources --central "$central" --credentials "$credentials"
-
-# The portal's login grows in its own work; until then the first supplier user of the demo logs in.
-read -r user password < <(awk '$4 == "supplier" { print $1, $2; exit }' <<<"$demo_out")
+# The portal starts the platform's programs from its program folder under the root the Windows paths
+# map onto (the portal finds the servers itself through the address file the demo wrote there).
+root="${RAVO_ROOT:-$data}"
+mkdir -p "$root/ravo/pub/proj"
+for program in sordeskx billdeskx; do
+    ln -sf "$build/apps/$program" "$root/ravo/pub/proj/$program"
+done
+read -r user password account < <(awk '$4 == "supplier" { print $1, $2, $5; exit }' <<<"$demo_out")
+echo "portal login of the first demo supplier: user $user, password $password, account $account"
 
 if [ -z "${DISPLAY:-}" ]; then
     export DISPLAY=:99
@@ -30,4 +35,4 @@ if [ -z "${DISPLAY:-}" ]; then
         echo "no display was set: the portal runs on the virtual display $DISPLAY"
     fi
 fi
-exec "$build/apps/lobbyx" "$user" "$password"
+exec "$build/apps/lobbyx"

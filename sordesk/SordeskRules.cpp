@@ -52,9 +52,7 @@ QString field(const QSqlRecord &row, const char *column)
 
 QString SordeskRules::sameUserWarning(const QString &otherPc)
 {
-    return s("警告! 目前有相同使用者正在執行本系統!\r      其電腦名稱為 ") + otherPc + s("\r") +
-           s("      (相同使用者同時段僅能執行1個相同功能)") + s("\r") +
-           s("      (如果您是因為斷訊,則請10分鐘後再進入)") + s("\r") + s("      請先退出再執行!");
+    return RunControl::sameUserWarning(otherPc);
 }
 
 bool SordeskRules::bytesLess(const QString &a, const QString &b)

@@ -1,19 +1,16 @@
+#include "foundation/credentials/LoginSetup.h"
 #include "lobby/LobbyMainWindow.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lobbyx"));
-    const QStringList args = app.arguments();
-    ravo::LobbyMainWindow window;
-    QString message;
-    if (!window.logIn(args.value(1), args.value(2), &message)) {
-        QMessageBox::critical(nullptr, QStringLiteral("lobbyx"), message);
-        return 1;
-    }
+    ravo::LoginSetup::installCredentialLogin();
+    ravo::lobby::LobbyMainWindow window;
     window.show();
+    if (window.startUp() == ravo::lobby::LobbyMainWindow::StartOutcome::Ended)
+        return 0;
     return app.exec();
 }

@@ -37,6 +37,14 @@ RunControl::StartVerdict RunControl::checkStart(const QString &progId)
         verdict.refusal = StartVerdict::TooManyRuns;
         return verdict;
     }
+    return checkSameUser(progId);
+}
+
+RunControl::StartVerdict RunControl::checkSameUser(const QString &progId)
+{
+    const SessionContext &ctx = SessionContext::current();
+    StartVerdict verdict;
+    const QDateTime now = Clock::current().serverNow();
     // Rows that were never stamped (a run that died before its first minute) count as active now.
     if (SessionLog::stampUnstampedRuns(ctx.user_id, progId, now, &verdict.error) < 0) {
         verdict.refusal = StartVerdict::DatabaseError;
@@ -53,6 +61,13 @@ RunControl::StartVerdict RunControl::checkStart(const QString &progId)
         verdict.otherPc = Db::text(rows.front().value(QStringLiteral("create_pc")));
     }
     return verdict;
+}
+
+QString RunControl::sameUserWarning(const QString &otherPc)
+{
+    return QStringLiteral("警告! 目前有相同使用者正在執行本系統!\r      其電腦名稱為 ") + otherPc +
+           QStringLiteral("\r      (相同使用者同時段僅能執行1個相同功能)\r"
+                          "      (如果您是因為斷訊,則請10分鐘後再進入)\r      請先退出再執行!");
 }
 
 RunControl::RunControl(const QDateTime &startedAt)

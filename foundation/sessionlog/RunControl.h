@@ -30,6 +30,12 @@ public:
     // the last hour against max_login_cnt, then the start-up stamp and runs stamped within the last
     // ten minutes. Shows nothing; the shell shows its own texts.
     static StartVerdict checkStart(const QString &progId);
+    // Only the second half of checkStart: the start-up stamp and the runs stamped within the last ten
+    // minutes. The portal applies this rule alone.
+    static StartVerdict checkSameUser(const QString &progId);
+
+    // The warning naming the PC of the user's other run.
+    static QString sameUserWarning(const QString &otherPc);
 
     struct TickResult
     {

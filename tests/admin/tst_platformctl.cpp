@@ -6,9 +6,14 @@
 #include "foundation/credentials/DbLogin.h"
 #include "foundation/credentials/LoginSetup.h"
 #include "foundation/schema/Schema.h"
+#include "platform/ConfigFile.h"
+#include "platform/WinPath.h"
 #include "tests/common/TestDatabases.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QDir>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,6 +99,23 @@ int count(const DbUrl &url, const QString &sql)
     }
     QSqlDatabase::removeDatabase(name);
     return n;
+}
+
+// The central and the credential database of one platform; on SQLite the two files the portal expects
+// (named after the site settings) in a folder of their own.
+std::pair<DbUrl, DbUrl> platformDatabases(const QString &engine, const QString &tag)
+{
+    if (engine != QLatin1String("sqlite"))
+        return {test::freshDatabase(engine, tag), test::freshDatabase(engine, tag + QStringLiteral("w"))};
+    static QTemporaryDir dir;
+    static int counter = 0;
+    const QDir folder(QDir(dir.path()).filePath(tag + QString::number(++counter)));
+    QDir().mkpath(folder.path());
+    DbUrl central, credentials;
+    central.kind = credentials.kind = DbUrl::Kind::SQLite;
+    central.path = folder.filePath(QStringLiteral("posdata.db"));
+    credentials.path = folder.filePath(QStringLiteral("dbsys.db"));
+    return {central, credentials};
 }
 
 QStringList demoArgs(const DbUrl &central, const DbUrl &credentials)
@@ -213,8 +235,7 @@ private Q_SLOTS:
     void initIsIdempotent()
     {
         QFETCH(QString, engine);
-        const DbUrl central = test::freshDatabase(engine, QStringLiteral("init"));
-        const DbUrl credentials = test::freshDatabase(engine, QStringLiteral("initcred"));
+        const auto [central, credentials] = platformDatabases(engine, QStringLiteral("init"));
         const QStringList args{QStringLiteral("init"), QStringLiteral("--central"), test::urlText(central),
                                QStringLiteral("--credentials"), test::urlText(credentials)};
         for (int i = 0; i < 2; ++i) {
@@ -232,8 +253,7 @@ private Q_SLOTS:
         QMap<QString, QStringList> central[2], credentials[2];
         const QStringList engines{QStringLiteral("sqlite"), QStringLiteral("postgresql")};
         for (int i = 0; i < 2; ++i) {
-            const DbUrl c = test::freshDatabase(engines[i], QStringLiteral("democ"));
-            const DbUrl w = test::freshDatabase(engines[i], QStringLiteral("demow"));
+            const auto [c, w] = platformDatabases(engines[i], QStringLiteral("democ"));
             const Run r = platformctl(demoArgs(c, w));
             QVERIFY2(r.code == 0, qPrintable(r.err));
             central[i] = dump(c, schema::central());
@@ -245,6 +265,9 @@ private Q_SLOTS:
             QVERIFY2(it.value() == central[1].value(it.key()), qPrintable(QStringLiteral("table %1 differs").arg(it.key())));
         }
         QVERIFY2(filled >= 30, "the demo fills the platform's tables");
+        // The address rows name each platform's own place (a folder, a server); the rest is the same.
+        QCOMPARE(credentials[0].take(QStringLiteral("dbip")).size(), 5);
+        QCOMPARE(credentials[1].take(QStringLiteral("dbip")).size(), 5);
         QCOMPARE(credentials[0], credentials[1]);
     }
 
@@ -256,8 +279,7 @@ private Q_SLOTS:
     void demoTwiceGivesTheSameRows()
     {
         QFETCH(QString, engine);
-        const DbUrl c = test::freshDatabase(engine, QStringLiteral("twice"));
-        const DbUrl w = test::freshDatabase(engine, QStringLiteral("twicew"));
+        const auto [c, w] = platformDatabases(engine, QStringLiteral("twice"));
         const Run first = platformctl(demoArgs(c, w));
         QVERIFY2(first.code == 0, qPrintable(first.err));
         QVERIFY(first.out.contains(QStringLiteral("demo users")));
@@ -268,6 +290,94 @@ private Q_SLOTS:
         QCOMPARE(first.out, second.out);
     }
 
+    // The portal's first attempt must reach the platform: the address file and the address rows name
+    // the folder of the SQLite files or the central server's host.
+    void initAndDemoWriteThePortalsAddress_data()
+    {
+        QTest::addColumn<QString>("engine");
+        test::addEngineRows();
+    }
+    void initAndDemoWriteThePortalsAddress()
+    {
+        QFETCH(QString, engine);
+        const auto [c, w] = platformDatabases(engine, QStringLiteral("portal"));
+        const QString expected = engine == QLatin1String("sqlite") ? QFileInfo(c.path).absolutePath() : c.host;
+        const QString addressFile = QStringLiteral("c:\\ravo\\pub\\proj\\dbsys_ip.ctl");
+        auto rowsWith = [&](const QString &address) {
+            const QString name = QStringLiteral("portal-rows");
+            int n = -1;
+            {
+                const Db db = test::openOrFail(w, name);
+                n = db.scalar(QStringLiteral("select count(*) from dbip where db_ip = :a and db_name in"
+                                             " ('dbsys', 'dbsysv', 'posdata', 'gxpodb', 'unix')"),
+                              {{QStringLiteral("a"), address}})
+                        .toInt();
+                if (address == QLatin1String("-"))
+                    db.run(QStringLiteral("update dbip set db_ip = '10.9.8.7' where db_name = 'unix'"));
+            }
+            QSqlDatabase::removeDatabase(name);
+            return n;
+        };
+        QFile::remove(WinPath::map(addressFile));
+        const QStringList both{QStringLiteral("--central"), test::urlText(c), QStringLiteral("--credentials"),
+                               test::urlText(w)};
+        Run r = platformctl(QStringList{QStringLiteral("init")} + both);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(readFirstLine(addressFile), expected);
+        QCOMPARE(rowsWith(expected), 5);
+
+        // A second init keeps an address the operator set; the demo gives every row the platform's.
+        rowsWith(QStringLiteral("-"));
+        QCOMPARE(platformctl(QStringList{QStringLiteral("init")} + both).code, 0);
+        QCOMPARE(rowsWith(expected), 4);
+        QFile::remove(WinPath::map(addressFile));
+        r = platformctl(demoArgs(c, w));
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(readFirstLine(addressFile), expected);
+        QCOMPARE(rowsWith(expected), 5);
+        if (engine == QLatin1String("postgresql")) // the test server's port is not the default
+            QVERIFY2(r.err.contains(QStringLiteral("database/server_port")), qPrintable(r.err));
+        else
+            QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+    }
+
+    // On SQLite the portal knows only the folder: files it could not find there are refused before
+    // anything is written.
+    void sqliteFilesThePortalCannotFindAreRefused_data()
+    {
+        QTest::addColumn<QString>("central");
+        QTest::addColumn<QString>("credentials");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("two folders") << "a/posdata.db" << "b/dbsys.db" << "in the same folder";
+        QTest::newRow("central file named otherwise") << "a/central.db" << "a/dbsys.db" << "FOLDER/posdata.db";
+        QTest::newRow("credential file named otherwise") << "a/posdata.db" << "a/creds.db" << "FOLDER/dbsys.db";
+        QTest::newRow("one file for both") << "a/posdata.db" << "a/posdata.db" << "FOLDER/dbsys.db";
+        if (test::postgresAvailable())
+            QTest::newRow("two engines") << "a/posdata.db" << "postgresql" << "on one engine";
+    }
+    void sqliteFilesThePortalCannotFindAreRefused()
+    {
+        QFETCH(QString, central);
+        QFETCH(QString, credentials);
+        QFETCH(QString, says);
+        QTemporaryDir dir;
+        const QString credentialUrl = credentials == QLatin1String("postgresql")
+                                          ? test::urlText(test::freshDatabase(credentials, QStringLiteral("mixed")))
+                                          : QStringLiteral("sqlite:") + dir.filePath(credentials);
+        const QString addressFile = WinPath::map(QStringLiteral("c:\\ravo\\pub\\proj\\dbsys_ip.ctl"));
+        for (const char *command : {"init", "demo"}) {
+            QFile::remove(addressFile);
+            const Run r = platformctl({QString::fromLatin1(command), QStringLiteral("--central"),
+                                       QStringLiteral("sqlite:") + dir.filePath(central), QStringLiteral("--credentials"),
+                                       credentialUrl});
+            QVERIFY(r.code != 0);
+            QVERIFY2(r.err.contains(says), qPrintable(r.err));
+            QCOMPARE(r.err.trimmed().count(QLatin1Char('\n')), 0);
+            QVERIFY(!QFile::exists(addressFile));
+            QVERIFY(!QFile::exists(dir.filePath(central)));
+        }
+    }
+
     void storeSimWritesSlipsAndNotices_data()
     {
         QTest::addColumn<QString>("engine");
@@ -276,8 +386,7 @@ private Q_SLOTS:
     void storeSimWritesSlipsAndNotices()
     {
         QFETCH(QString, engine);
-        const DbUrl c = test::freshDatabase(engine, QStringLiteral("sim"));
-        const DbUrl w = test::freshDatabase(engine, QStringLiteral("simw"));
+        const auto [c, w] = platformDatabases(engine, QStringLiteral("sim"));
         QCOMPARE(platformctl(demoArgs(c, w)).code, 0);
 
         QString store, vendor;
@@ -330,8 +439,7 @@ private Q_SLOTS:
     void addUserAndResetPassword()
     {
         QFETCH(QString, engine);
-        const DbUrl c = test::freshDatabase(engine, QStringLiteral("user"));
-        const DbUrl w = test::freshDatabase(engine, QStringLiteral("userw"));
+        const auto [c, w] = platformDatabases(engine, QStringLiteral("user"));
         QCOMPARE(platformctl(demoArgs(c, w)).code, 0);
         QString company;
         {
@@ -369,8 +477,7 @@ private Q_SLOTS:
     void demoAndAddUserSetUpTheLogins()
     {
         QFETCH(QString, engine);
-        const DbUrl c = test::freshDatabase(engine, QStringLiteral("logins"));
-        const DbUrl w = test::freshDatabase(engine, QStringLiteral("loginsw"));
+        const auto [c, w] = platformDatabases(engine, QStringLiteral("logins"));
         const Run demo = platformctl(demoArgs(c, w));
         QVERIFY2(demo.code == 0, qPrintable(demo.err));
         const Run sources =
@@ -445,8 +552,7 @@ private Q_SLOTS:
     void loginsFollowAChangedControlRecord()
     {
         QFETCH(QString, engine);
-        const DbUrl c = test::freshDatabase(engine, QStringLiteral("relog"));
-        const DbUrl w = test::freshDatabase(engine, QStringLiteral("relogw"));
+        const auto [c, w] = platformDatabases(engine, QStringLiteral("relog"));
         const Run demo = platformctl(demoArgs(c, w));
         QVERIFY2(demo.code == 0, qPrintable(demo.err));
         const QStringList both{QStringLiteral("--central"), test::urlText(c), QStringLiteral("--credentials"),
@@ -488,8 +594,7 @@ private Q_SLOTS:
         QFETCH(QString, engine);
         QFETCH(QString, userId);
         QFETCH(QString, says);
-        const DbUrl c = test::freshDatabase(engine, QStringLiteral("foreign"));
-        const DbUrl w = test::freshDatabase(engine, QStringLiteral("foreignw"));
+        const auto [c, w] = platformDatabases(engine, QStringLiteral("foreign"));
         QCOMPARE(platformctl(demoArgs(c, w)).code, 0);
         QString company;
         {
