@@ -324,6 +324,9 @@ NetworkBootstrap::Outcome NetworkBootstrap::run(const StatusCallback &status)
     }
     if (lookUp(kPosdata).isEmpty()) {
         qCWarning(lcBootstrap) << "the credential database names no central database server";
+        // Ending without a word would leave the user guessing; this is the text the data-source
+        // step gives for a missing address.
+        m_prompter.show(NetworkError, Prompter::Ok, Prompter::Error);
         return Outcome::End;
     }
     return setOdbc(kPosdata) ? Outcome::Ready : Outcome::End;

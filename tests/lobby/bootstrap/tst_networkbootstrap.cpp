@@ -567,7 +567,7 @@ private Q_SLOTS:
                 << "*" << int(Outcome::End) << QStringList{NetworkBootstrap::NoAddressFound};
             QTest::newRow((e + "empty posdata address").constData())
                 << engine << "*"
-                << "" << int(Outcome::End) << QStringList();
+                << "" << int(Outcome::End) << QStringList{NetworkBootstrap::NetworkError};
             QTest::newRow((e + "posdata address present").constData())
                 << engine << "*"
                 << "10.1.2.3" << int(Outcome::Ready) << QStringList();
@@ -591,7 +591,7 @@ private Q_SLOTS:
         prompter.answerNext(Prompter::No);
         NetworkBootstrap bootstrap(prompter);
         QCOMPARE(int(bootstrap.run()), outcome);
-        if (outcome == int(Outcome::End) && !texts.isEmpty())
+        if (texts.value(0) == NetworkBootstrap::NoAddressFound)
             texts.prepend(NetworkBootstrap::UpdateQuestion); // attempt 5 is reached
         QCOMPARE(prompter.texts, texts);
         // "posdata" takes the credential server's address once that is known, not its own row.
