@@ -9,6 +9,9 @@ port="${RAVO_BENCH_PG_PORT:-55439}"
 pgdir="$(mktemp -d /tmp/ravo-bench-pg.XXXXXX)"
 cleanup() { "$src/scripts/pg-test-server.sh" stop "$pgdir"; rm -rf "$pgdir"; }
 trap cleanup EXIT
+# The demo writes the portal's address file under the root; a throw-away server must not become the
+# address the user's own portal starts from.
+export RAVO_ROOT="$pgdir/root"
 "$src/scripts/pg-test-server.sh" start "$pgdir" "$port"
 psql=(psql -h 127.0.0.1 -p "$port" -U postgres -q -v ON_ERROR_STOP=1)
 "${psql[@]}" -c "create database posdata" -c "create database dbsys"

@@ -16,6 +16,8 @@ port="${RAVO_BENCH_PG_PORT:-55443}"
 pgdir="$(mktemp -d /tmp/ravo-bench-orders.XXXXXX)"
 cleanup() { "$src/scripts/pg-test-server.sh" stop "$pgdir"; rm -rf "$pgdir"; }
 trap cleanup EXIT
+# Keeps the demo's portal address file away from the user's own root.
+export RAVO_ROOT="$pgdir/root"
 "$src/scripts/pg-test-server.sh" start "$pgdir" "$port"
 psql=(psql -X -h 127.0.0.1 -p "$port" -U postgres -q -v ON_ERROR_STOP=1)
 "${psql[@]}" -c "create database posdata" -c "create database dbsys"
