@@ -67,7 +67,7 @@ LobbyMainWindow::LobbyMainWindow(QWidget *parent) : QMainWindow(parent)
     setAccessibleName(PortalLogin::Title);
     buildUi();
     m_notices = new NoticeBoard(this);
-    resize(900, 560);
+    resize(900, 420);
 }
 
 LobbyMainWindow::~LobbyMainWindow()
