@@ -85,17 +85,26 @@ void confirmAnnouncements(QObject *owner)
     timer->start();
 }
 
-QList<qint64> processesOf(const QString &executable)
+// The runs of `executable` that work in `directory`: the ones this test's portal started (other tests
+// may run the same program at the same time, elsewhere).
+QList<qint64> processesOf(const QString &executable, const QString &directory)
 {
     QList<qint64> pids;
     const QString target = QFileInfo(executable).canonicalFilePath();
+    const QString cwd = QFileInfo(directory).canonicalFilePath();
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool ok = false;
         const qint64 pid = entry.toLongLong(&ok);
-        if (ok && QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).canonicalFilePath() == target)
+        if (ok && QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).canonicalFilePath() == target &&
+            QFileInfo(QStringLiteral("/proc/%1/cwd").arg(entry)).canonicalFilePath() == cwd)
             pids << pid;
     }
     return pids;
+}
+
+QString programFolder()
+{
+    return WinPath::map(QStringLiteral("c:\\ravo\\pub\\proj\\"));
 }
 
 } // namespace
@@ -176,7 +185,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        for (qint64 pid : processesOf(QStringLiteral(RAVO_SORDESKX)))
+        for (qint64 pid : processesOf(QStringLiteral(RAVO_SORDESKX), programFolder()))
             ::kill(pid_t(pid), SIGKILL);
         Prompter::setCurrent(nullptr);
     }
@@ -213,7 +222,7 @@ void TestPortalWindow::wrongPasswordKeepsTheDialogThenTheSupplierStartsTheOrderD
     while (central(openRuns.arg(QStringLiteral("sordesk")), user).toInt() == 0 && waited.elapsed() < 120000)
         QTest::qWait(250);
     QCOMPARE(central(openRuns.arg(QStringLiteral("sordesk")), user).toInt(), 1);
-    const QList<qint64> desks = processesOf(QStringLiteral(RAVO_SORDESKX));
+    const QList<qint64> desks = processesOf(QStringLiteral(RAVO_SORDESKX), programFolder());
     QCOMPARE(desks.size(), 1);
     QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(desks.first()));
     QVERIFY(cmdline.open(QIODevice::ReadOnly));
