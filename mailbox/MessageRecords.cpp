@@ -368,10 +368,25 @@ QString MessageRecords::body(const MessageRecord &row, DbError *error) const
     return row.msg_memo;
 }
 
-std::vector<MessageRecord> MessageRecords::companyMessages(const QString &company, DbError *error) const
+namespace {
+// Notices go to the company's users: a row addressed to another user of the company is not this one's.
+const QString kNoticeRecipient = QStringLiteral(
+    "recv_bran_comp = :comp and (recv_user_id = :user or recv_user_id = '' or recv_user_id is null)");
+} // namespace
+
+std::vector<MessageRecord> MessageRecords::companyNotices(const QString &userId, const QString &company,
+                                                          DbError *error) const
 {
-    return select(QStringLiteral("recv_bran_comp = :comp"), QStringLiteral("create_time, msg_type, msg_key"),
-                  {{QStringLiteral("comp"), company}}, error);
+    // The order slips are checked in the same statement, not one query per notice.
+    const QString showable =
+        QStringLiteral("(msg_type <> 'P' or exists (select 1 from epuslpm s where s.slip_code = 'P'"
+                       " and s.slip_no = msg.msg_key and (s.print_ok is null or s.print_ok <> 'Y')"
+                       " and (s.close_yn is null or s.close_yn <> 'Y') and (s.get_date is null or s.get_date "
+                       "<= '0000000')))");
+    return select(
+        all({kNoticeRecipient, showable}),
+        QStringLiteral("case when create_time is null then 0 else 1 end, create_time, msg_type, msg_key"),
+        userParams(userId, company), error);
 }
 
 bool MessageRecords::noticeIsShown(const MessageRecord &row, DbError *error) const
@@ -461,6 +476,25 @@ MessageRecords::Change MessageRecords::markDeleted(const QString &msgKey, const 
     return fileReadMail(QStringLiteral("delete_code = 'K'"),
                         deletableCondition() + QStringLiteral(" and msg_key = :msg_key"),
                         keyParams(msgKey, userId, company), error);
+}
+
+MessageRecords::Change MessageRecords::dismissNotice(const QString &msgType, const QString &msgKey,
+                                                     const QString &userId, const QString &company,
+                                                     DbError *error)
+{
+    if (msgType == MailType)
+        return Change::Refused;
+    Params p = userParams(userId, company);
+    p.insert(QStringLiteral("msg_type"), msgType);
+    p.insert(QStringLiteral("msg_key"), msgKey);
+    const int n =
+        m_db.affected(QStringLiteral("delete from msg where msg_type = :msg_type and msg_key = :msg_key"
+                                     " and ") +
+                          kNoticeRecipient,
+                      p, error, "MessageRecords::dismissNotice");
+    if (n < 0)
+        return Change::Failed;
+    return n > 0 ? Change::Done : Change::Refused;
 }
 
 MessageRecords::Change MessageRecords::fileReadMail(const QString &assignments, const QString &condition,

@@ -114,11 +114,16 @@ public:
     // it has none (the replenishment notice).
     QString body(const MessageRecord &row, DbError *error = nullptr) const;
 
-    // Every message addressed to the company (the portal's notice cycle), oldest first.
-    std::vector<MessageRecord> companyMessages(const QString &company, DbError *error = nullptr) const;
+    // The portal's notice cycle: the company's messages addressed to the user or to nobody, without the
+    // order notices noticeIsShown() would skip, rows without a time first, then oldest first.
+    std::vector<MessageRecord> companyNotices(const QString &userId, const QString &company,
+                                              DbError *error = nullptr) const;
     // Whether the portal shows a notice: an order notice ("P") only while its order slip exists and is
     // neither printed, closed nor picked up; every other kind always.
     bool noticeIsShown(const MessageRecord &row, DbError *error = nullptr) const;
+    // "不再顯示": deletes a notice the cycle could have shown the user; mail is never deleted this way.
+    Change dismissNotice(const QString &msgType, const QString &msgKey, const QString &userId,
+                         const QString &company, DbError *error = nullptr);
     // The user's oldest unconfirmed system notice ("T").
     std::optional<MessageRecord> firstUnreadSystemNotice(const QString &userId, const QString &company,
                                                          DbError *error = nullptr) const;

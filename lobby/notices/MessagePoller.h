@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Db.h"
+#include "mailbox/MessageRecords.h"
 
 #include <QMetaType>
 #include <QString>
@@ -63,17 +64,10 @@ public:
     bool deleteNotice(const QString &msgType, const QString &msgKey) const;
 
 private:
-    struct Row
-    {
-        QString msg_type;
-        QString msg_key;
-        QString msg_desc;
-    };
     void readRows();
-    bool shows(const Row &row) const;
 
     Db m_db;
-    std::vector<Row> m_rows;
+    std::vector<MessageRecord> m_rows;
     std::size_t m_next = 0;
     bool m_open = false;
     int m_intervalMs = FirstIntervalMs;

@@ -474,9 +474,13 @@ private Q_SLOTS:
                               "('200001', '0', 1, :no)"),
                {{"no", slipNo}});
         m.notice(type, slipNo, QStringLiteral("100001"));
-        const auto rows = m.records.companyMessages(QStringLiteral("100001"));
-        QCOMPARE(int(rows.size()), 1);
-        QCOMPARE(m.records.noticeIsShown(rows.front()), shown);
+        MessageRecord row;
+        row.msg_type = type;
+        row.msg_key = slipNo;
+        QCOMPARE(m.records.noticeIsShown(row), shown);
+        // The notice cycle filters the slips in its own statement, with the same verdict.
+        const auto rows = m.records.companyNotices(QStringLiteral("u0100001"), QStringLiteral("100001"));
+        QCOMPARE(int(rows.size()), shown ? 1 : 0);
     }
 
     void systemNotices_data() { engines(); }
