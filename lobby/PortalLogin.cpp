@@ -5,7 +5,7 @@
 #include "foundation/Db.h"
 #include "foundation/Prompter.h"
 #include "foundation/SessionContext.h"
-#include "foundation/credentials/DbLogin.h"
+#include "foundation/credentials/LoginSetup.h"
 #include "foundation/library/ImLib.h"
 #include "foundation/sessionlog/RunControl.h"
 #include "platform/MachineInfo.h"
@@ -67,11 +67,6 @@ QString PortalLogin::approvalNotice(const QString &name, const QString &shortNam
            address + QStringLiteral("\r") + QStringLiteral("請確定後離開系統,再以新帳號登入");
 }
 
-bool PortalLogin::bytesLess(const QString &a, const QString &b)
-{
-    return a.toUtf8() < b.toUtf8();
-}
-
 QString PortalLogin::dateLabel(const QDate &date)
 {
     return QStringLiteral("  西元 ") + date.toString(QStringLiteral("yyyy")) + QStringLiteral("年") +
@@ -108,28 +103,16 @@ void PortalLogin::installLogin(const TypedLogin &typed)
     Connections &connections = Connections::instance();
     connections.setAlias(Connections::DBS0, QStringLiteral("posdata"));
     connections.setAlias(Connections::DBS, QStringLiteral("posdata"));
-    const bool operatorPath = isOperatorLogin(typed.password, SessionContext::current().pc_name);
-    auto handler = [typed, operatorPath](const QString &) -> std::optional<Connections::Login> {
-        if (typed.userId.isEmpty())
-            return std::nullopt;
-        SessionContext &ctx = SessionContext::current();
-        ctx.user_id = typed.userId;
-        if (operatorPath) {
-            const Settings &settings = Settings::instance();
-            const QString password =
-                typed.password.left(5) + settings.value(QStringLiteral("operator/portal_operator_suffix"));
-            ctx.db_password = password;
-            qCInfo(lcPortal).noquote() << "operator login for" << typed.userId << "on" << ctx.pc_name;
-            return Connections::Login{settings.value(QStringLiteral("login/module_user")), password};
-        }
-        const CentralLogin login = DbLogin::instance().centralLogin(typed.userId, typed.password);
-        ctx.db_password = login.password;
-        if (login.blocked)
-            return std::nullopt;
-        return Connections::Login{login.user, login.password};
-    };
-    connections.setLoginHandler(Connections::DBS0, handler);
-    connections.setLoginHandler(Connections::DBS, handler);
+    std::optional<Connections::Login> operatorLogin;
+    if (isOperatorLogin(typed.password, SessionContext::current().pc_name)) {
+        const Settings &settings = Settings::instance();
+        operatorLogin = Connections::Login{
+            settings.value(QStringLiteral("login/module_user")),
+            typed.password.left(5) + settings.value(QStringLiteral("operator/portal_operator_suffix"))};
+        qCInfo(lcPortal).noquote() << "operator login for" << typed.userId << "on"
+                                   << SessionContext::current().pc_name;
+    }
+    LoginSetup::installPortalLogin(typed.userId, typed.password, operatorLogin);
 }
 
 bool PortalLogin::connect(DbError *error)
@@ -189,11 +172,12 @@ PortalLogin::Result PortalLogin::afterLogin(const std::function<bool()> &setOdbc
         refuse(result, SuspendedMessage);
         return result;
     }
-    if (bytesLess(Version, field(own, "begin_ver")) || bytesLess(field(own, "end_ver"), Version)) {
+    if (ImLib::versionBefore(Version, field(own, "begin_ver")) ||
+        ImLib::versionBefore(field(own, "end_ver"), Version)) {
         refuse(result, versionMismatchMessage(), Outcome::OpenWebAndEnd);
         return result;
     }
-    if (bytesLess(Version, field(own, "curr_ver"))) {
+    if (ImLib::versionBefore(Version, field(own, "curr_ver"))) {
         result.newerVersion = true;
         Prompter::current().inform(NewerVersionMessage);
     }

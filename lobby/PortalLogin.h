@@ -82,7 +82,6 @@ public:
     QString loginPasswordText() const { return m_loginPassword; }
     void setLoginPasswordText(const QString &password) { m_loginPassword = password; }
 
-    static bool bytesLess(const QString &a, const QString &b);
     static QString dateLabel(const QDate &date);
 
 private:

@@ -55,12 +55,6 @@ QString SordeskRules::sameUserWarning(const QString &otherPc)
     return RunControl::sameUserWarning(otherPc);
 }
 
-bool SordeskRules::bytesLess(const QString &a, const QString &b)
-{
-    // Versions were compared as byte strings, so "v100.06.27" sorts after "1.0.0" and before "v99".
-    return a.toUtf8() < b.toUtf8();
-}
-
 void SordeskRules::disconnect()
 {
     Connections &connections = Connections::instance();
@@ -126,7 +120,7 @@ SordeskRules::StartResult SordeskRules::startUp(const QString &userId, const QSt
                                         "sordesk portal version");
     if (error)
         return failed(error);
-    if (!portal.empty() && bytesLess(portalVersion.trimmed(), field(portal.front(), "curr_ver")))
+    if (!portal.empty() && ImLib::versionBefore(portalVersion.trimmed(), field(portal.front(), "curr_ver")))
         return refused(PortalTooOldMessage);
 
     const auto project =
@@ -138,14 +132,14 @@ SordeskRules::StartResult SordeskRules::startUp(const QString &userId, const QSt
     const QSqlRecord &own = project.front();
     if (field(own, "stop_run") == QLatin1String("Y"))
         return refused(SuspendedMessage);
-    const bool inside =
-        !bytesLess(Version, field(own, "begin_ver")) && !bytesLess(field(own, "end_ver"), Version);
+    const bool inside = !ImLib::versionBefore(Version, field(own, "begin_ver")) &&
+                        !ImLib::versionBefore(field(own, "end_ver"), Version);
     if (!inside) {
         if (field(own, "force_update") == QLatin1String("Y"))
             return refused(ForcedUpdateMessage);
         result.newerVersion = true;
     }
-    if (bytesLess(Version, field(own, "curr_ver")))
+    if (ImLib::versionBefore(Version, field(own, "curr_ver")))
         result.newerVersion = true;
 
     const auto users = central.records(QStringLiteral("select * from ssuser where user_id = :user_id"),

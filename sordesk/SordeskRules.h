@@ -38,9 +38,6 @@ public:
     // The same-user warning naming the other run's PC.
     static QString sameUserWarning(const QString &otherPc);
 
-    // Byte-wise text order, as the version checks compare.
-    static bool bytesLess(const QString &a, const QString &b);
-
     struct StartResult
     {
         bool started = false;

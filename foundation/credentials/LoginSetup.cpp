@@ -72,10 +72,21 @@ void LoginSetup::installModuleLogins(const ModuleArguments &arguments, CompanyLo
     }
 }
 
-void LoginSetup::installPortalLogin(const QString &userId, const QString &password)
+void LoginSetup::installPortalLogin(const QString &userId, const QString &password,
+                                    const std::optional<Connections::Login> &operatorLogin)
 {
     Connections &connections = Connections::instance();
-    auto login = [userId, password](const QString &) { return centralLogin(userId, password); };
+    auto login = [userId, password, operatorLogin](const QString &) -> std::optional<Connections::Login> {
+        if (!operatorLogin)
+            return centralLogin(userId, password);
+        if (userId.isEmpty())
+            return std::nullopt;
+        SessionContext &ctx = SessionContext::current();
+        ctx.user_id = userId;
+        ctx.db_password = operatorLogin->password;
+        capturedLoginName() = operatorLogin->user;
+        return operatorLogin;
+    };
     connections.setLoginHandler(Connections::DBS0, login);
     connections.setLoginHandler(Connections::DBS, login);
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "foundation/Connections.h"
+
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace ravo {
 
@@ -23,8 +26,10 @@ public:
     // values are given and the connections fail.
     static void installModuleLogins(const ModuleArguments &arguments, CompanyLogin company);
 
-    // DBS0 and DBS for the portal's login with the typed user id and password.
-    static void installPortalLogin(const QString &userId, const QString &password);
+    // DBS0 and DBS for the portal's login with the typed user id and password. `operatorLogin`, when
+    // given, is used as it stands instead of the composed login (the portal's operator path).
+    static void installPortalLogin(const QString &userId, const QString &password,
+                                   const std::optional<Connections::Login> &operatorLogin = std::nullopt);
 
     // Connects DBS0 ("使用者及密碼驗證中..." while it tries); a failure shows "連接資料庫(DBS0)失敗!".
     static bool connectCentral(Prompter &prompter, const std::function<void(const QString &)> &status = {});

@@ -285,6 +285,11 @@ void ImLib::waitSeconds(int n)
     }
 }
 
+bool ImLib::versionBefore(const QString &a, const QString &b)
+{
+    return a.toUtf8() < b.toUtf8();
+}
+
 QString ImLib::nextYearMonth(const QString &yyymm)
 {
     if (yyymm.size() != 5 || !allDigits(yyymm))

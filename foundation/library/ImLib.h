@@ -55,6 +55,9 @@ public:
     static void waitSeconds(int n);
     // "11312" -> "11401"; "11305" -> "11306".
     static QString nextYearMonth(const QString &yyymm);
+    // Version texts ("v100.07.07") compare byte by byte, as the project table's limits were always
+    // compared: "v100.06.27" sorts after "1.0.0" and before "v99".
+    static bool versionBefore(const QString &a, const QString &b);
     // A six-character date starting with "9" gets a leading "0"; anything else is returned unchanged.
     static QString normalizeRocDate(const QString &s);
     // YYYMMDD with the year minus 1911 in three digits.
