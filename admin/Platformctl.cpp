@@ -32,7 +32,7 @@ QString usage()
         "  demo           --central URL --credentials URL [--scale N] [--seed S] [--today YYYY-MM-DD]\n"
         "  store-sim      --central URL --store CODE --vendor NO [--orders N] [--returns N] [--inquiries N]\n"
         "  add-user       --central URL --credentials URL --user ID --password PW --company CODE\n"
-        "                 [--name NAME] [--level LEVEL] [--sa]\n"
+        "                 [--name NAME] [--level LEVEL] [--sa] [--tax-no NO]\n"
         "  reset-password --credentials URL --user ID\n"
         "  datasources    --central URL --credentials URL   (writes the user's ODBC data sources)\n"
         "  logins         --central URL --credentials URL   (sets every user's database login again,\n"
@@ -197,6 +197,7 @@ public:
             {QStringLiteral("name"), QStringLiteral("user name"), QStringLiteral("name")},
             {QStringLiteral("level"), QStringLiteral("user level"), QStringLiteral("level")},
             {QStringLiteral("sa"), QStringLiteral("operator user")},
+            {QStringLiteral("tax-no"), QStringLiteral("company business number"), QStringLiteral("no")},
         });
         m_ok = m_parser.parse(QStringList{QStringLiteral("platformctl")} + args);
         if (m_ok && !m_parser.positionalArguments().isEmpty())
@@ -396,7 +397,8 @@ private:
         m_out << "demo users (user id, password, company, kind, account, name):" << Qt::endl;
         for (const DemoUser &u : std::as_const(result.users))
             m_out << "  " << u.userId << "  " << u.password << "  " << u.company << "  " << u.kind << "  "
-                  << u.account << "  " << u.name << Qt::endl;
+                  // An operator has no company account: "-" keeps the columns of every row in line.
+                  << (u.account.isEmpty() ? QStringLiteral("-") : u.account) << "  " << u.name << Qt::endl;
         return writeAddressFile(address);
     }
 
@@ -442,6 +444,7 @@ private:
         user.name = m_parser.value(QStringLiteral("name"));
         user.level = m_parser.value(QStringLiteral("level"));
         user.operatorUser = m_parser.isSet(QStringLiteral("sa"));
+        user.taxNo = m_parser.value(QStringLiteral("tax-no")).trimmed();
         Db central, credentials;
         if (!connectBoth(false, &central, &credentials))
             return 1;

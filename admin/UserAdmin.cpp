@@ -1,6 +1,7 @@
 #include "admin/UserAdmin.h"
 
 #include "foundation/credentials/LoginAccounts.h"
+#include "foundation/library/ImLib.h"
 #include "platform/Settings.h"
 
 #include <QRandomGenerator>
@@ -25,6 +26,45 @@ QString newDatabasePassword()
         out += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof(alphabet)) - 1)]);
     return out;
 }
+
+// The portal checks the typed account against the business number of the company's registration
+// row: the row is made when missing, a missing number filled in, a different registered number kept.
+bool ensureBusinessNumber(const Db &central, const QString &company, const QString &taxNo, DbError *error)
+{
+    DbError e;
+    const auto rows = central.records(QStringLiteral("select tax_no from imfcty_ask where comp_no = :c"),
+                                      {{QStringLiteral("c"), company}}, &e, "company registration");
+    if (e) {
+        if (error)
+            *error = e;
+        return false;
+    }
+    const QString registered = rows.empty() ? QString() : Db::text(rows.front().value(0));
+    if (taxNo.isEmpty()) {
+        if (registered.isEmpty())
+            return refuse(error, QStringLiteral("company %1 has no business number in imfcty_ask, so its users "
+                                                "cannot log in: give --tax-no")
+                                     .arg(company));
+        return true;
+    }
+    if (!registered.isEmpty()) {
+        if (registered != taxNo)
+            return refuse(error, QStringLiteral("company %1 is registered with business number %2, not %3")
+                                     .arg(company, registered, taxNo));
+        return true;
+    }
+    if (!rows.empty())
+        return central.run(QStringLiteral("update imfcty_ask set tax_no = :t where comp_no = :c"),
+                           {{QStringLiteral("t"), taxNo}, {QStringLiteral("c"), company}}, error,
+                           "company business number");
+    return central.run(
+        QStringLiteral("insert into imfcty_ask (comp_no, fcty_name, fcty_bname, comp_addr, comp_tel, fax_no,"
+                       " unit_no, comp_type, trade_type, verify_ok, start_using, modify_time, tax_no, old_tax_no)"
+                       " select bran_comp, bran_name, bran_bname, bran_addr, bran_tel, bran_fax, :t, comp_type,"
+                       " trade_type, '', '', :now, :t, '' from imbran where bran_comp = :c"),
+        {{QStringLiteral("t"), taxNo}, {QStringLiteral("c"), company}, {QStringLiteral("now"), QDateTime::currentDateTime()}},
+        error, "company registration");
+}
 } // namespace
 
 bool addPlatformUser(const Db &central, const Db &credentials, const NewUser &user, DbError *error)
@@ -45,6 +85,13 @@ bool addPlatformUser(const Db &central, const Db &credentials, const NewUser &us
     if (central.scalar(QStringLiteral("select count(*) from ssuser where user_id = :u"),
                        {{QStringLiteral("u"), user.userId}}, error).toInt() > 0)
         return refuse(error, QStringLiteral("user %1 exists already").arg(user.userId));
+    if (!user.taxNo.isEmpty()) {
+        const UniformNoCheck check = ImLib::checkUniformNo(user.taxNo);
+        if (!check.valid)
+            return refuse(error, QStringLiteral("business number %1: %2").arg(user.taxNo, check.message));
+    }
+    if (!ensureBusinessNumber(central, user.company, user.taxNo, error))
+        return false;
 
     const Params params{{QStringLiteral("u"), user.userId},
                         {QStringLiteral("n"), user.name.isEmpty() ? user.userId : user.name.left(10)},

@@ -12,10 +12,14 @@ struct NewUser
     QString name;
     QString level;
     bool operatorUser = false;
+    // The company's business number (統一編號), the account the portal asks for. Written into the
+    // company's registration row when it has none; a company without one can never log in.
+    QString taxNo;
 };
 
 // A platform user: its ssuser row in the central database, its credential row (with a database
-// password of its own) and the database login that its composed password opens.
+// password of its own) and the database login that its composed password opens. The company's
+// registration row (imfcty_ask) is created or kept with its business number.
 bool addPlatformUser(const Db &central, const Db &credentials, const NewUser &user, DbError *error);
 
 // The database logins of every user of the credential database, with the roles and rights they need

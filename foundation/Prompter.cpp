@@ -1,5 +1,7 @@
 #include "foundation/Prompter.h"
 
+#include "foundation/SessionContext.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -10,6 +12,12 @@ Prompter *&installed()
 {
     static Prompter *prompter = nullptr;
     return prompter;
+}
+
+QString &programTitle()
+{
+    static QString title;
+    return title;
 }
 } // namespace
 
@@ -24,12 +32,26 @@ void Prompter::setCurrent(Prompter *prompter)
     installed() = prompter;
 }
 
+QString Prompter::defaultTitle()
+{
+    const QString system = SessionContext::current().system_title.trimmed();
+    if (!system.isEmpty())
+        return system;
+    // Never the binary's name: "sordeskx" says nothing to a user and is cut on a short box.
+    return programTitle();
+}
+
+void Prompter::setProgramTitle(const QString &title)
+{
+    programTitle() = title.trimmed();
+}
+
 Prompter::Answer WidgetPrompter::show(const QString &text, int buttons, Kind kind, const QString &title)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setObjectName(QStringLiteral("messageBox"));
     box.setText(text);
-    box.setWindowTitle(title.isEmpty() ? QApplication::applicationDisplayName() : title);
+    box.setWindowTitle(title.isEmpty() ? defaultTitle() : title);
     switch (kind) {
     case Information: box.setIcon(QMessageBox::Information); break;
     case Warning: box.setIcon(QMessageBox::Warning); break;
@@ -53,7 +75,7 @@ Prompter::Answer WidgetPrompter::show(const QString &text, int buttons, Kind kin
 Prompter::Answer ScriptedPrompter::show(const QString &text, int buttons, Kind, const QString &title)
 {
     texts << text;
-    titles << title;
+    titles << (title.isEmpty() ? defaultTitle() : title);
     if (!m_answers.isEmpty())
         return m_answers.takeFirst();
     return (buttons & Yes) ? Yes : Ok;

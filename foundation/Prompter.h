@@ -31,6 +31,11 @@ public:
     static Prompter &current();
     // Installs `prompter` for the process (nullptr restores the message-box prompter); not owned.
     static void setCurrent(Prompter *prompter);
+
+    // The title a box carries when its caller gives none: the program's `system_title` once the
+    // start-up has set it, before that the program's own title set by its main().
+    static QString defaultTitle();
+    static void setProgramTitle(const QString &title);
 };
 
 // QMessageBox on the active window.

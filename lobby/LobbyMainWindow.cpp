@@ -5,6 +5,8 @@
 #include "foundation/Prompter.h"
 #include "foundation/SessionContext.h"
 #include "foundation/library/ImLib.h"
+#include "foundation/workwindow/ValueLabel.h"
+#include "foundation/workwindow/WindowPlacement.h"
 #include "lobby/LoginDialog.h"
 #include "lobby/bootstrap/NetworkBootstrap.h"
 #include "lobby/launch/LaunchPanel.h"
@@ -34,11 +36,11 @@ LobbyMainWindow::UrlOpener &urlOpener()
     return opener;
 }
 
-QLabel *label(QWidget *parent, const char *name, const QString &accessibleName)
+// Every label of the portal shows changing text: a screen reader hears its caption and the text.
+QLabel *label(QWidget *parent, const char *name, const QString &caption)
 {
-    auto *l = new QLabel(parent);
+    auto *l = new ValueLabel(caption, parent);
     l->setObjectName(QLatin1String(name));
-    l->setAccessibleName(accessibleName);
     return l;
 }
 
@@ -67,7 +69,7 @@ LobbyMainWindow::LobbyMainWindow(QWidget *parent) : QMainWindow(parent)
     setAccessibleName(PortalLogin::Title);
     buildUi();
     m_notices = new NoticeBoard(this);
-    resize(900, 420);
+    WindowPlacement::manage(this, QStringLiteral("lobby"));
 }
 
 LobbyMainWindow::~LobbyMainWindow()
@@ -183,6 +185,7 @@ LobbyMainWindow::StartOutcome LobbyMainWindow::startUp()
 
     const SessionContext &ctx = SessionContext::current();
     setWindowTitle(result.caption);
+    WindowPlacement::place(this, QStringLiteral("lobby"));
     m_company->setText(QLatin1Char('[') + ctx.bran_comp + QStringLiteral("] ") + ctx.bran_name +
                        QStringLiteral("   ") + ctx.user_id + QLatin1Char(' ') + ctx.user_name);
     m_date->setText(result.dateLabel);

@@ -3,6 +3,8 @@
 #include "foundation/Prompter.h"
 #include "foundation/SessionContext.h"
 #include "foundation/download/PdUpdate.h"
+#include "foundation/workwindow/ValueLabel.h"
+#include "foundation/workwindow/WindowPlacement.h"
 #include "platform/Settings.h"
 
 #include <QAction>
@@ -46,9 +48,8 @@ LoginDialog::LoginDialog(Attempt attempt, QWidget *parent) : QDialog(parent), m_
     m_account = field(this, "accountEdit", QStringLiteral("帳     號 "), form);
     layout->addLayout(form);
 
-    m_status = new QLabel(this);
+    m_status = new ValueLabel(QStringLiteral("狀態"), this);
     m_status->setObjectName(QStringLiteral("loginStatusLabel"));
-    m_status->setAccessibleName(QStringLiteral("狀態"));
     layout->addWidget(m_status);
 
     auto *web = new QLabel(this);
@@ -81,6 +82,7 @@ LoginDialog::LoginDialog(Attempt attempt, QWidget *parent) : QDialog(parent), m_
     addAction(refresh);
     setContextMenuPolicy(Qt::ActionsContextMenu);
     m_user->setFocus();
+    WindowPlacement::manage(this, objectName());
 }
 
 TypedLogin LoginDialog::typed() const

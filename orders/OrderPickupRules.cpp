@@ -6,6 +6,8 @@
 #include "orders/ExchangeFile.h"
 #include "platform/WinPath.h"
 
+#include <QDir>
+
 namespace ravo::orders {
 
 namespace {
@@ -135,7 +137,11 @@ bool OrderPickupRules::query(OrderConditions &conditions)
 void OrderPickupRules::setCurrentRow(int row)
 {
     touch();
+    const int previous = m_row;
     m_row = row >= 0 && row < m_result.rowCount() ? row : -1;
+    // The work state tells about one slip: another slip starts with none.
+    if (m_row != previous)
+        setWorkState(QString());
     m_header.clear();
     if (m_row >= 0) {
         m_header = {{s("bran_comp"), Db::text(m_result.value(m_row, s("bran_comp")))},
@@ -167,6 +173,9 @@ bool OrderPickupRules::rereadHeader()
         return false;
     }
     m_header = toMap(rows.front());
+    // The result row shows what was just read: a slip printed or picked up here shows it at once.
+    if (m_row >= 0)
+        m_result.updateRow(m_row, m_header);
     return true;
 }
 
@@ -258,6 +267,7 @@ bool OrderPickupRules::pickUpAndPrint(const QString &typedPassword, bool distrib
                                       const QString &typeChoice, const PrintWindowOpener &openPrintWindow)
 {
     touch();
+    setWorkState(QString());
     ImLib &lib = ImLib::instance();
     const QString today = lib.todayRoc();
     if (!hasCurrent() || !rereadHeader()) {
@@ -425,7 +435,7 @@ bool OrderPickupRules::exportExchangeFile(const QString &typedPassword, QString 
         return false;
     }
     deleteNotice();
-    m_unlocked = true;
+    // The lines of this slip are shown; the export unlocks no other slip (each asks its own password).
     if (!loadLines())
         return false;
 
@@ -451,7 +461,9 @@ bool OrderPickupRules::exportExchangeFile(const QString &typedPassword, QString 
     }
     if (writtenPath)
         *writtenPath = path;
-    m_prompter.inform(QStringLiteral("轉檔完畢!存放於") + ExchangeDir + name);
+    // The message keeps the folder the users know; the second line says where the file really lies.
+    m_prompter.inform(QStringLiteral("轉檔完畢!存放於") + ExchangeDir + name + QLatin1Char('\n') +
+                      QDir::toNativeSeparators(path));
     return true;
 }
 

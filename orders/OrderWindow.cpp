@@ -4,6 +4,7 @@
 #include "foundation/Connections.h"
 #include "foundation/Prompter.h"
 #include "foundation/SessionContext.h"
+#include "foundation/workwindow/ValueLabel.h"
 #include "orders/SlipPrintWindow.h"
 
 #include <QAction>
@@ -73,8 +74,11 @@ QTableView *readOnlyGrid(QWidget *parent, const char *name, const QString &acces
 }
 
 // Columns of the result grid; the query reads whole headers, the grid shows what finds a slip again.
-const QStringList kResultColumns{s("bran_comp"), s("bran_bname"), s("slip_no"), s("slip_date"),
-                                 s("fcty_no"),   s("print_ok"),   s("get_date")};
+const QList<VisibleColumnsModel::Column> kResultColumns{
+    {s("bran_comp"), QStringLiteral("店碼")},         {s("bran_bname"), QStringLiteral("店名")},
+    {s("slip_no"), QStringLiteral("單據號碼")},       {s("slip_date"), QStringLiteral("單據日期")},
+    {s("fcty_no"), QStringLiteral("供應商編號")},     {s("print_ok"), QStringLiteral("是否已列印")},
+    {s("get_date"), QStringLiteral("取單日期")}};
 
 } // namespace
 
@@ -101,14 +105,17 @@ OrderWindow::OrderWindow(QWidget *parent, OrderPickupRules::PrintWindowOpener op
     // Header strip.
     auto *title = new QLabel(OrderPickupRules::Title, area);
     title->setObjectName(QStringLiteral("titleLabel"));
+    title->setAccessibleName(title->text());
     QFont big = title->font();
     big.setPointSizeF(big.pointSizeF() * 1.4);
     big.setBold(true);
     title->setFont(big);
     auto *programId = new QLabel(OrderPickupRules::ProgramId, area);
     programId->setObjectName(QStringLiteral("programIdLabel"));
+    programId->setAccessibleName(programId->text());
     auto *userId = new QLabel(SessionContext::current().user_id, area);
     userId->setObjectName(QStringLiteral("userIdLabel"));
+    userId->setAccessibleName(QStringLiteral("使用者 ") + userId->text());
     m_workState = new QLineEdit(area);
     m_workState->setObjectName(QStringLiteral("workStateField"));
     m_workState->setReadOnly(true);
@@ -184,8 +191,8 @@ OrderWindow::OrderWindow(QWidget *parent, OrderPickupRules::PrintWindowOpener op
          QStringLiteral("規格"), QStringLiteral("單位"), QStringLiteral("訂購量"), QStringLiteral("搭贈量"),
          QStringLiteral("進價"), QStringLiteral("折扣"), QStringLiteral("折價"), QStringLiteral("小計")});
     m_linesGrid->setModel(m_lineModel);
-    m_linesGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_linesGrid->verticalHeader()->hide();
+    fitGrid(m_linesGrid, QStringLiteral("品 名"));
 
     auto *totals = new QHBoxLayout;
     const QList<std::pair<QString, const char *>> totalFields{{QStringLiteral("合計"), "nde_amt"},
@@ -205,11 +212,13 @@ OrderWindow::OrderWindow(QWidget *parent, OrderPickupRules::PrintWindowOpener op
         totals->addWidget(e);
     }
 
-    m_message = new QLabel(area);
+    m_message = new ValueLabel(QStringLiteral("訊息"), area);
     m_message->setObjectName(QStringLiteral("messageBar"));
-    m_message->setAccessibleName(QStringLiteral("訊息"));
+    auto *messageCaption = new QLabel(QStringLiteral("訊息 :"), area);
+    messageCaption->setObjectName(QStringLiteral("messageCaption"));
+    messageCaption->setBuddy(m_message);
     auto *messageRow = new QHBoxLayout;
-    messageRow->addWidget(new QLabel(QStringLiteral("訊息 :"), area));
+    messageRow->addWidget(messageCaption);
     messageRow->addWidget(m_message, 1);
 
     // Side panel.
@@ -228,9 +237,9 @@ OrderWindow::OrderWindow(QWidget *parent, OrderPickupRules::PrintWindowOpener op
     m_pendingModel = new QStandardItemModel(0, 2, this);
     m_pendingModel->setHorizontalHeaderLabels({QStringLiteral("店碼"), QStringLiteral("單據別")});
     m_pendingGrid->setModel(m_pendingModel);
-    m_pendingGrid->setMaximumWidth(200);
-    m_pendingGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_pendingGrid->verticalHeader()->hide();
+    m_pendingGrid->setMaximumWidth(220);
+    fitGrid(m_pendingGrid, QStringLiteral("單據別"));
     auto *side = new QVBoxLayout;
     side->addWidget(leave);
     side->addWidget(m_pickUp);
@@ -265,7 +274,9 @@ OrderWindow::OrderWindow(QWidget *parent, OrderPickupRules::PrintWindowOpener op
     connect(rules, &OrderPickupRules::workStateChanged, m_workState, &QLineEdit::setText);
     connect(rules, &OrderPickupRules::focusRequested, this, &OrderWindow::focusField);
 
-    setResult(rules->result(), m_resultGrid);
+    setResult(rules->result(), m_resultGrid, kResultColumns);
+    m_resultGrid->verticalHeader()->hide();
+    updateSlipButtons();
     resize(1100, 760);
 }
 
@@ -333,6 +344,7 @@ void OrderWindow::buildHeaderPanel(QWidget *panel)
         QStringLiteral("※聲明：本頁所顯示的進價,折扣等金額欄位,僅供參考,其正確值以客戶端進貨單為主。"),
         panel);
     notice->setObjectName(QStringLiteral("priceNoticeLabel"));
+    notice->setAccessibleName(notice->text());
     notice->setStyleSheet(QStringLiteral("color: #b00000;"));
     g->addWidget(notice, 6, 0, 1, 8);
 }
@@ -366,11 +378,17 @@ bool OrderWindow::queryData(DbError *)
     OrderConditions c = conditions();
     m_rules->query(c);
     m_slipDate->setText(c.slipDate);
-    const PagedQueryModel *model = m_rules->result();
-    for (int col = 0; col < model->columnCount(); ++col)
-        m_resultGrid->setColumnHidden(col, !kResultColumns.contains(model->fieldNames().value(col)));
+    updateSlipButtons();
     // A failed query has been told already and leaves an empty result.
     return true;
+}
+
+void OrderWindow::updateSlipButtons()
+{
+    // Until a query has found slips only 查詢 means anything.
+    const bool slips = m_rules->resultCount() > 0;
+    for (QPushButton *b : {m_showLines, m_hideLines, m_export, m_pickUp})
+        b->setEnabled(slips);
 }
 
 QString OrderWindow::lockKeyOf(int) const

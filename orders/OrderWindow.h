@@ -79,6 +79,7 @@ private:
     void showHeader();
     void showLineRows();
     void showPendingStores();
+    void updateSlipButtons();
     void focusField(OrderPickupRules::Focus field);
     QLineEdit *display(const QString &column, const char *objectName, QWidget *parent = nullptr);
     void openDefaultPrintWindow(const OrderPickupRules::PrintRequest &request);

@@ -1,5 +1,7 @@
 #include "orders/SlipPrintWindow.h"
 
+#include "foundation/workwindow/ValueLabel.h"
+
 #include "foundation/Clock.h"
 #include "foundation/Connections.h"
 #include "foundation/Prompter.h"
@@ -58,15 +60,15 @@ SlipPrintWindow::SlipPrintWindow(QWidget *parent) : WorkWindow(printOptions(), p
 
     QWidget *area = body();
     m_store = addField("storeField", 6);
-    m_storeName = new QLabel(area);
+    m_storeName = new ValueLabel(QStringLiteral("店名"), area);
     m_storeName->setObjectName(QStringLiteral("storeNameLabel"));
     m_slipFrom = addField("slipNoFromField", 12);
     m_slipTo = addField("slipNoToField", 12);
     m_vendorFrom = addField("vendorFromField", 8);
     m_vendorTo = addField("vendorToField", 8);
-    m_vendorFromName = new QLabel(area);
+    m_vendorFromName = new ValueLabel(QStringLiteral("廠商名稱 起"), area);
     m_vendorFromName->setObjectName(QStringLiteral("vendorFromNameLabel"));
-    m_vendorToName = new QLabel(area);
+    m_vendorToName = new ValueLabel(QStringLiteral("廠商名稱 迄"), area);
     m_vendorToName->setObjectName(QStringLiteral("vendorToNameLabel"));
     m_dateFrom = addField("dateFromField", 7);
     m_dateTo = addField("dateToField", 7);
@@ -89,12 +91,15 @@ SlipPrintWindow::SlipPrintWindow(QWidget *parent) : WorkWindow(printOptions(), p
     m_close->setAccessibleName(QStringLiteral("離開"));
     for (QPushButton *b : {m_preview, m_print, m_close})
         b->setAutoDefault(false);
-    m_message = new QLabel(area);
+    m_message = new ValueLabel(QStringLiteral("訊息"), area);
     m_message->setObjectName(QStringLiteral("messageLabel"));
-    m_message->setAccessibleName(QStringLiteral("訊息"));
 
     auto *grid = new QGridLayout;
-    auto tilde = [area] { return new QLabel(QStringLiteral("~"), area); };
+    auto tilde = [area] {
+        auto *l = new QLabel(QStringLiteral("~"), area);
+        l->setObjectName(QStringLiteral("rangeTilde"));
+        return l;
+    };
     grid->addWidget(caption(area, QStringLiteral("店        碼"), m_store), 0, 0);
     grid->addWidget(m_store, 0, 1);
     grid->addWidget(m_storeName, 0, 2, 1, 3);
@@ -117,6 +122,7 @@ SlipPrintWindow::SlipPrintWindow(QWidget *parent) : WorkWindow(printOptions(), p
     m_dateTo->setAccessibleName(QStringLiteral("單據日期 迄"));
     auto *dateHint = new QLabel(QStringLiteral("( 例 : 0911231 , 須為 7 位數 )"), area);
     dateHint->setObjectName(QStringLiteral("dateHintLabel"));
+    dateHint->setAccessibleName(dateHint->text());
     grid->addWidget(dateHint, 4, 4);
     grid->addWidget(m_reprint, 5, 1);
     grid->addWidget(caption(area, QStringLiteral("選擇列印紙張"), m_paper), 6, 0);

@@ -18,5 +18,7 @@ export RAVO_TEST_PG_URL="postgresql://postgres@127.0.0.1:$port/postgres"
 scratch="$(mktemp -d /tmp/ravo-test-home.XXXXXX)"
 export HOME="$scratch" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data"
 export ODBCINI="$scratch/odbc.ini" QT_QPA_PLATFORM=offscreen
+# Every server and tool the tests use is there now: a test that misses one fails instead of skipping.
+export RAVO_TEST_REQUIRE_ALL=1
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" "$@"

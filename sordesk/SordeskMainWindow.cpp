@@ -8,6 +8,8 @@
 #include "foundation/dialogs/HelpWindow.h"
 #include "foundation/dialogs/OptionChooser.h"
 #include "foundation/library/ImLib.h"
+#include "foundation/workwindow/ValueLabel.h"
+#include "foundation/workwindow/WindowPlacement.h"
 #include "orders/OrderWindow.h"
 
 #include <QCloseEvent>
@@ -123,9 +125,8 @@ SordeskMainWindow::SordeskMainWindow(const ModuleArguments &arguments, QWidget *
     layout->addLayout(bottom);
     setCentralWidget(central);
 
-    m_status = new QLabel(statusBar());
+    m_status = new ValueLabel(QStringLiteral("狀態"), statusBar());
     m_status->setObjectName(QStringLiteral("statusLabel"));
-    m_status->setAccessibleName(QStringLiteral("狀態"));
     statusBar()->addWidget(m_status, 1);
 
     applyLayout(false);
@@ -136,6 +137,7 @@ SordeskMainWindow::SordeskMainWindow(const ModuleArguments &arguments, QWidget *
     m_timer->setInterval(1000);
     connect(m_timer, &QTimer::timeout, this, &SordeskMainWindow::onTimer);
     m_timer->start();
+    WindowPlacement::manage(this, QStringLiteral("sordesk"));
 }
 
 SordeskMainWindow::~SordeskMainWindow()
@@ -210,6 +212,8 @@ void SordeskMainWindow::startUp()
     applyLayout(m_result.realTimeLayout);
     setWindowTitle(m_result.caption);
     setAccessibleName(m_result.caption);
+    // The caption is known only now: the window takes the room it needs before it appears.
+    WindowPlacement::place(this, QStringLiteral("sordesk"));
 }
 
 void SordeskMainWindow::choosePanel(QChar key)
@@ -268,9 +272,9 @@ void SordeskMainWindow::onTimer()
     const SordeskRules::TickResult result = m_rules.tick(Connections::instance().isOpen(Connections::DBS0));
     if (result.idleContinued)
         m_status->clear();
-    // After a database error the timer stays off, as its message said something is wrong.
-    if (!result.failed)
-        m_timer->start();
+    // Also after a failed stamp (its message has been shown): a timer left off would end the liveness
+    // stamps for good, and ten minutes later the same user could start a second copy.
+    m_timer->start();
 }
 
 void SordeskMainWindow::closeEvent(QCloseEvent *event)

@@ -35,9 +35,6 @@ const QString SordeskRules::NewerVersionMessage = QStringLiteral("本系統有�
 
 namespace {
 
-constexpr int kPollEverySecs = 29;  // the run time is compared when more than this has passed
-constexpr int kStampEverySecs = 59; // active_time is stamped when more than this has passed
-
 QString s(const char *text)
 {
     return QString::fromUtf8(text);
@@ -65,10 +62,8 @@ void SordeskRules::disconnect()
 void SordeskRules::prepareShow()
 {
     SessionContext &ctx = SessionContext::current();
-    const QDateTime now = Clock::current().pcNow();
-    ctx.start_time_local = now;
-    m_lastPoll = now;
-    m_lastActiveStamp = now;
+    ctx.start_time_local = Clock::current().pcNow();
+    m_runControl.prepare();
     ctx.net_selector = QStringLiteral("2");
     ctx.pc_name = pcName();
 }
@@ -220,69 +215,11 @@ SordeskRules::StartResult SordeskRules::startUp(const QString &userId, const QSt
                      QLatin1Char(')');
 
     ImLib::instance().loadTimeControls();
-    const QDateTime now = Clock::current().pcNow();
-    ctx.last_click_time = now;
-    m_runReference = now;
+    m_runControl.startRun();
 
     if (result.newerVersion)
         Prompter::current().inform(NewerVersionMessage);
     result.started = true;
-    return result;
-}
-
-bool SordeskRules::stamp(const char *column, int logId)
-{
-    // Only the two stamp columns ever reach here.
-    const QString sql = QLatin1String(column) == QLatin1String("click_time")
-                            ? QStringLiteral("update ssulog set click_time = :now where id_no = :id_no")
-                            : QStringLiteral("update ssulog set active_time = :now where id_no = :id_no");
-    const Db db = Connections::instance().db(SessionContext::current().log_db);
-    DbError error;
-    if (db.run(sql, {{QStringLiteral("now"), Clock::current().serverNow()}, {QStringLiteral("id_no"), logId}},
-               &error, "sordesk timer"))
-        return true;
-    Prompter::current().show(error.text(), Prompter::Ok, Prompter::Error);
-    return false;
-}
-
-SordeskRules::TickResult SordeskRules::tick(bool centralOpen)
-{
-    const SessionContext &ctx = SessionContext::current();
-    Clock &clock = Clock::current();
-    TickResult result;
-    const bool logOpen = centralOpen && ctx.log_id > 0;
-
-    QDateTime now = clock.pcNow();
-    if (logOpen && m_lastPoll.secsTo(now) > kPollEverySecs) {
-        m_lastPoll = now;
-        result.runTimeChecked = true;
-        if (m_runReference.isValid() && m_runReference.secsTo(now) >= ctx.stop_sec) {
-            result.runTimeExceeded = true;
-            Prompter::current().warn(RunControl::RunTimeExceededText);
-            if (!stamp("click_time", ctx.log_id)) {
-                result.failed = true;
-                return result;
-            }
-        }
-    }
-
-    // Before the start-up has set last_click_time there is no activity to measure idleness from.
-    now = clock.pcNow();
-    if (ctx.last_click_time.isValid() && ctx.last_click_time.secsTo(now) >= ctx.stop_sec &&
-        m_lastActiveStamp.secsTo(now) > kStampEverySecs) {
-        result.idleNoticeShown = true;
-        result.idleContinued = showTimedNotice(RunControl::IdleNoticeText) == 0;
-    }
-
-    now = clock.pcNow();
-    if (logOpen && m_lastActiveStamp.secsTo(now) > kStampEverySecs) {
-        if (!stamp("active_time", ctx.log_id)) {
-            result.failed = true;
-            return result;
-        }
-        m_lastActiveStamp = now;
-        result.stampedActive = true;
-    }
     return result;
 }
 

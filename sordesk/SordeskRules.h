@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/DbError.h"
+#include "foundation/sessionlog/RunControl.h"
 
 #include <QDateTime>
 #include <QString>
@@ -63,19 +64,10 @@ public:
     // The start-up checks with the portal's version text (argument 6).
     StartResult startUp(const QString &userId, const QString &portalVersion, const StatusSink &status = {});
 
-    // --- The one-second timer ---------------------------------------------------------------------
-    struct TickResult
-    {
-        bool runTimeChecked = false;
-        bool runTimeExceeded = false;
-        bool idleNoticeShown = false;
-        bool idleContinued = false; // the user answered "繼續": the status label is cleared
-        bool stampedActive = false;
-        // A database step failed; its message has been shown and the timer stays off.
-        bool failed = false;
-    };
+    // --- The one-second timer: the run-control rules every module shell shares ---------------------
+    using TickResult = RunControl::TickResult;
     // One pass on the clock's PC time; `centralOpen` says whether DBS0 is connected.
-    TickResult tick(bool centralOpen);
+    TickResult tick(bool centralOpen) { return m_runControl.tick(centralOpen); }
 
     // A menu choice (every one but panel 6) counts as activity.
     void noteMenuChoice();
@@ -84,18 +76,15 @@ public:
     // first call does anything.
     bool checkOut(bool centralOpen);
 
-    QDateTime runReference() const { return m_runReference; }
-    QDateTime lastPoll() const { return m_lastPoll; }
-    QDateTime lastActiveStamp() const { return m_lastActiveStamp; }
+    QDateTime runReference() const { return m_runControl.runReference(); }
+    QDateTime lastPoll() const { return m_runControl.lastPoll(); }
+    QDateTime lastActiveStamp() const { return m_runControl.lastActiveStamp(); }
 
 private:
     static void refuse(StartResult &result, const QString &message);
     static void refuseOnError(StartResult &result, const DbError &error);
-    bool stamp(const char *column, int logId);
 
-    QDateTime m_runReference;
-    QDateTime m_lastPoll;
-    QDateTime m_lastActiveStamp;
+    RunControl m_runControl;
     bool m_checkedOut = false;
 };
 

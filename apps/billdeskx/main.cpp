@@ -12,6 +12,8 @@ int main(int argc, char *argv[])
     // Before anything copies the arguments: the password leaves the command line here.
     const ravo::ModuleArguments arguments = ravo::ModuleArguments::take(argc, argv);
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("billdeskx"));
+    ravo::Prompter::setProgramTitle(QStringLiteral("應收帳款請款作業"));
     ravo::SessionContext::current().net_selector = QStringLiteral("2");
     ravo::LoginSetup::installCredentialLogin();
     ravo::LoginSetup::installModuleLogins(arguments, ravo::LoginSetup::CompanyLogin::ComposedAgain);

@@ -1,4 +1,6 @@
+#include "foundation/Prompter.h"
 #include "foundation/credentials/LoginSetup.h"
+#include "lobby/PortalLogin.h"
 #include "lobby/LobbyMainWindow.h"
 
 #include <QApplication>
@@ -7,6 +9,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lobbyx"));
+    ravo::Prompter::setProgramTitle(ravo::lobby::PortalLogin::Title);
     ravo::LoginSetup::installCredentialLogin();
     ravo::lobby::LobbyMainWindow window;
     window.show();

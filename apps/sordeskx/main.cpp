@@ -1,3 +1,4 @@
+#include "foundation/Prompter.h"
 #include "foundation/SessionContext.h"
 #include "foundation/credentials/LoginSetup.h"
 #include "foundation/credentials/ModuleArguments.h"
@@ -11,6 +12,7 @@ int main(int argc, char *argv[])
     const ravo::ModuleArguments arguments = ravo::ModuleArguments::take(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("sordeskx"));
+    ravo::Prompter::setProgramTitle(ravo::sordesk::SordeskRules::DefaultTitle);
     ravo::SessionContext::current().net_selector = QStringLiteral("2");
     ravo::LoginSetup::installCredentialLogin();
     ravo::LoginSetup::installModuleLogins(arguments, ravo::LoginSetup::CompanyLogin::CapturedPassword);

@@ -1,5 +1,7 @@
 #include "foundation/credentials/PasswordDialog.h"
 
+#include "foundation/workwindow/WindowPlacement.h"
+
 #include "foundation/Clock.h"
 #include "foundation/Prompter.h"
 #include "foundation/credentials/CredentialService.h"
@@ -28,6 +30,7 @@ QLineEdit *passwordField(QWidget *parent, const char *name)
 PasswordDialog::PasswordDialog(const QString &userId, QWidget *parent) : QDialog(parent), m_userId(userId)
 {
     setObjectName(QStringLiteral("passwordDialog"));
+    WindowPlacement::manage(this, objectName());
     setWindowTitle(QStringLiteral("變更密碼"));
     setModal(true);
 

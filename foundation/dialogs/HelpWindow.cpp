@@ -1,5 +1,7 @@
 #include "foundation/dialogs/HelpWindow.h"
 
+#include "foundation/workwindow/WindowPlacement.h"
+
 #include "foundation/Prompter.h"
 #include "foundation/SessionContext.h"
 
@@ -56,6 +58,7 @@ HelpWindow::HelpWindow(const QString &programId, const QString &title, bool show
     : QWidget(parent, Qt::Window), m_help(programId)
 {
     setObjectName(QStringLiteral("helpWindow"));
+    WindowPlacement::manage(this, objectName());
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(title);
     SessionContext::current().help_open = QStringLiteral("Y");

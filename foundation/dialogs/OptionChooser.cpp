@@ -1,5 +1,7 @@
 #include "foundation/dialogs/OptionChooser.h"
 
+#include "foundation/workwindow/WindowPlacement.h"
+
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QRadioButton>
@@ -10,6 +12,7 @@ namespace ravo {
 OptionChooser::OptionChooser(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("optionChooser"));
+    WindowPlacement::manage(this, objectName());
     setWindowTitle(QStringLiteral("功能項選擇"));
     setModal(true);
     m_group = new QGroupBox(QStringLiteral("功能項選擇"), this);

@@ -1,5 +1,8 @@
 #include "foundation/dialogs/TimedNotice.h"
 
+#include "foundation/workwindow/ValueLabel.h"
+#include "foundation/workwindow/WindowPlacement.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -11,6 +14,7 @@ namespace ravo {
 TimedNotice::TimedNotice(const QString &text, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("timedNotice"));
+    WindowPlacement::manage(this, objectName());
     setWindowTitle(QStringLiteral("訊息"));
     setModal(true);
 
@@ -24,9 +28,9 @@ TimedNotice::TimedNotice(const QString &text, QWidget *parent) : QDialog(parent)
     auto *hint = new QLabel(QStringLiteral("※如果要繼續執行請按<繼續> , 否則15秒後會自動結束離開"), this);
     hint->setObjectName(QStringLiteral("hintLabel"));
     hint->setAccessibleName(hint->text());
-    m_countdown = new QLabel(countdownTextFor(0), this);
+    m_countdown = new ValueLabel(QStringLiteral("倒數"), this);
+    m_countdown->setText(countdownTextFor(0));
     m_countdown->setObjectName(QStringLiteral("countdownLabel"));
-    m_countdown->setAccessibleName(QStringLiteral("倒數"));
 
     auto *resume = new QPushButton(QStringLiteral("繼續"), this);
     resume->setObjectName(QStringLiteral("continueButton"));

@@ -1,5 +1,7 @@
 #include "foundation/report/ReportPreview.h"
 
+#include "foundation/workwindow/WindowPlacement.h"
+
 #include "foundation/report/ReportLayout.h"
 #include "foundation/report/ReportOutput.h"
 #include "foundation/report/ReportRenderer.h"
@@ -34,6 +36,7 @@ ReportPreview::ReportPreview(const ReportLayout &layout, const ReportSource &sou
       m_renderer(std::make_unique<ReportRenderer>(layout, source))
 {
     setObjectName(QStringLiteral("reportPreview"));
+    WindowPlacement::manage(this, objectName());
     setWindowTitle(layout.documentTitle());
     setAccessibleName(layout.documentTitle());
 

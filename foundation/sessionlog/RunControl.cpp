@@ -70,41 +70,75 @@ QString RunControl::sameUserWarning(const QString &otherPc)
                           "      (如果您是因為斷訊,則請10分鐘後再進入)\r      請先退出再執行!");
 }
 
-RunControl::RunControl(const QDateTime &startedAt)
+void RunControl::prepare()
 {
     const QDateTime now = Clock::current().pcNow();
-    m_startedAt = startedAt.isValid() ? startedAt : now;
-    m_lastStamp = now;
-    m_lastRunCheck = now;
+    m_lastPoll = now;
+    m_lastActiveStamp = now;
 }
+
+void RunControl::startRun()
+{
+    const QDateTime now = Clock::current().pcNow();
+    SessionContext::current().last_click_time = now;
+    m_runReference = now;
+}
+
+namespace {
+
+// Only the two stamp columns of the run's own row are ever written here.
+bool stampRun(const char *column, int logId)
+{
+    DbError error;
+    const bool ok = QLatin1String(column) == QLatin1String("click_time")
+                        ? SessionLog::stampClick(logId, &error)
+                        : SessionLog::stampActive(logId, &error);
+    if (!ok)
+        Prompter::current().show(error.text(), Prompter::Ok, Prompter::Error);
+    return ok;
+}
+
+} // namespace
 
 RunControl::TickResult RunControl::tick(bool centralOpen)
 {
-    SessionContext &ctx = SessionContext::current();
-    const QDateTime now = Clock::current().pcNow();
+    const SessionContext &ctx = SessionContext::current();
+    Clock &clock = Clock::current();
     TickResult result;
-    const bool mayStamp = centralOpen && ctx.log_id > 0;
+    const bool logOpen = centralOpen && ctx.log_id > 0;
 
-    if (m_lastStamp.secsTo(now) > kStampEverySecs) {
-        m_lastStamp = now;
-        if (mayStamp)
-            result.stampedActive = SessionLog::stampActive(ctx.log_id);
-        // Idle time counts from the last menu choice; before the first one, from the start.
-        const QDateTime lastClick = ctx.last_click_time.isValid() ? ctx.last_click_time : m_startedAt;
-        if (lastClick.secsTo(now) >= ctx.stop_sec) {
-            result.idleNoticeShown = true;
-            showTimedNotice(IdleNoticeText);
+    QDateTime now = clock.pcNow();
+    if (logOpen && m_lastPoll.secsTo(now) > kRunCheckEverySecs) {
+        m_lastPoll = now;
+        result.runTimeChecked = true;
+        if (m_runReference.isValid() && m_runReference.secsTo(now) >= ctx.stop_sec) {
+            result.runTimeExceeded = true;
+            Prompter::current().warn(RunTimeExceededText);
+            if (!stampRun("click_time", ctx.log_id)) {
+                result.failed = true;
+                return result;
+            }
         }
     }
 
-    if (m_lastRunCheck.secsTo(now) > kRunCheckEverySecs) {
-        m_lastRunCheck = now;
-        if (m_startedAt.secsTo(now) > ctx.stop_sec) {
-            result.runTimeExceeded = true;
-            Prompter::current().warn(RunTimeExceededText);
-            if (mayStamp)
-                SessionLog::stampClick(ctx.log_id);
+    // Before the start-up has set last_click_time there is no activity to measure idleness from.
+    now = clock.pcNow();
+    if (ctx.last_click_time.isValid() && ctx.last_click_time.secsTo(now) >= ctx.stop_sec &&
+        m_lastActiveStamp.secsTo(now) > kStampEverySecs) {
+        result.idleNoticeShown = true;
+        result.idleContinued = showTimedNotice(IdleNoticeText) == 0;
+    }
+
+    now = clock.pcNow();
+    if (logOpen && m_lastActiveStamp.secsTo(now) > kStampEverySecs) {
+        // A failed stamp waits for its next turn like a successful one: trying every second would
+        // bury the user under the same message while the server is away.
+        m_lastActiveStamp = now;
+        if (!stampRun("active_time", ctx.log_id)) {
+            result.failed = true;
+            return result;
         }
+        result.stampedActive = true;
     }
     return result;
 }

@@ -37,24 +37,36 @@ public:
     // The warning naming the PC of the user's other run.
     static QString sameUserWarning(const QString &otherPc);
 
+    // --- The module shell's one-second timer (the supplier platform and the claims program) ------
     struct TickResult
     {
-        bool stampedActive = false;
+        bool runTimeChecked = false;
         bool runTimeExceeded = false;
         bool idleNoticeShown = false;
+        bool idleContinued = false; // the user answered "繼續" on the idle notice
+        bool stampedActive = false;
+        // A stamp failed; its driver message has been shown. The timer goes on, and the stamp is
+        // tried again when its interval has passed once more.
+        bool failed = false;
     };
 
-    // `startedAt`: PC time when the shell finished its start-up (start_time_local).
-    explicit RunControl(const QDateTime &startedAt = QDateTime());
+    // At the shell window's show: the run-time check and the liveness stamp count from now.
+    void prepare();
+    // At the end of a successful start-up: the run time counts from now (the reference time).
+    void startRun();
 
-    // One tick of the shell's timer, on the current clock's PC time. `centralOpen`: whether the
-    // central connection is open (no stamps otherwise).
+    // One pass on the clock's PC time. `centralOpen`: whether the central connection is open (no
+    // checks or stamps without it). Before startRun() there is no activity to measure idleness from.
     TickResult tick(bool centralOpen);
 
+    QDateTime runReference() const { return m_runReference; }
+    QDateTime lastPoll() const { return m_lastPoll; }
+    QDateTime lastActiveStamp() const { return m_lastActiveStamp; }
+
 private:
-    QDateTime m_startedAt;
-    QDateTime m_lastStamp;
-    QDateTime m_lastRunCheck;
+    QDateTime m_runReference;
+    QDateTime m_lastPoll;
+    QDateTime m_lastActiveStamp;
 };
 
 } // namespace ravo

@@ -177,18 +177,18 @@ bool SessionLog::writeLoginInfo()
     return true;
 }
 
-bool SessionLog::stampActive(int id)
+bool SessionLog::stampActive(int id, DbError *error)
 {
     return logDb().run(QStringLiteral("update ssulog set active_time = :now where id_no = :id_no"),
                        {{QStringLiteral("now"), Clock::current().serverNow()}, {QStringLiteral("id_no"), id}},
-                       nullptr, "stampActive");
+                       error, "stampActive");
 }
 
-bool SessionLog::stampClick(int id)
+bool SessionLog::stampClick(int id, DbError *error)
 {
     return logDb().run(QStringLiteral("update ssulog set click_time = :now where id_no = :id_no"),
                        {{QStringLiteral("now"), Clock::current().serverNow()}, {QStringLiteral("id_no"), id}},
-                       nullptr, "stampClick");
+                       error, "stampClick");
 }
 
 int SessionLog::countOpenRuns(const QString &userId, const QString &progId, const QDateTime &startedSince,

@@ -32,8 +32,8 @@ public:
 
     // The shells' stamps on row `id`: active_time (liveness) and click_time (run time exceeded),
     // both with server_now.
-    static bool stampActive(int id);
-    static bool stampClick(int id);
+    static bool stampActive(int id, DbError *error = nullptr);
+    static bool stampClick(int id, DbError *error = nullptr);
 
     // The shells' concurrency queries on log_db.
     // Unclosed runs of the user and program started at or after `startedSince`; -1 on error.

@@ -1,5 +1,7 @@
 #include "foundation/workwindow/PagedQueryModel.h"
 
+#include "foundation/workwindow/VisibleColumnsModel.h"
+
 #include <QLoggingCategory>
 #include <QSqlField>
 
@@ -42,6 +44,7 @@ bool PagedQueryModel::load(DbError *error)
 {
     m_pages.clear();
     m_recent.clear();
+    m_overrides.clear();
     m_rows = 0;
     // SQL Server only takes an ORDER BY inside a derived table together with OFFSET.
     const QString counted = m_db.dialect().engine() == SqlDialect::Engine::SqlServer
@@ -91,6 +94,7 @@ void PagedQueryModel::clear()
     m_fields.clear();
     m_pages.clear();
     m_recent.clear();
+    m_overrides.clear();
     m_rows = 0;
     endResetModel();
 }
@@ -133,10 +137,31 @@ QVariant PagedQueryModel::value(int row, const QString &field) const
     return cell(row, fieldIndex(field.toLower()));
 }
 
+void PagedQueryModel::updateRow(int row, const QVariantMap &values)
+{
+    if (row < 0 || row >= m_rows)
+        return;
+    int first = -1, last = -1;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const int col = fieldIndex(it.key().toLower());
+        if (col < 0 || cell(row, col) == it.value())
+            continue;
+        m_overrides[row].insert(col, it.value());
+        first = first < 0 ? col : qMin(first, col);
+        last = qMax(last, col);
+    }
+    if (first >= 0)
+        Q_EMIT dataChanged(index(row, first), index(row, last));
+}
+
 QVariant PagedQueryModel::cell(int row, int col) const
 {
     if (row < 0 || row >= m_rows || col < 0 || col >= m_fields.size())
         return {};
+    if (const auto changed = m_overrides.constFind(row); changed != m_overrides.cend()) {
+        if (const auto v = changed->constFind(col); v != changed->cend())
+            return *v;
+    }
     const Page *p = page(row / m_pageSize);
     const int r = row % m_pageSize;
     if (!p || r >= p->rows)
@@ -174,6 +199,8 @@ QVariant PagedQueryModel::data(const QModelIndex &index, int role) const
 
 QVariant PagedQueryModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (role == VisibleColumnsModel::FieldNameRole && orientation == Qt::Horizontal)
+        return m_fields.value(section);
     if (role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (orientation == Qt::Vertical)

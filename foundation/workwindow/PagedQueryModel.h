@@ -40,6 +40,9 @@ public:
     int fieldIndex(const QString &field) const { return m_fields.indexOf(field); }
     QVariant value(int row, const QString &field) const;
     QVariantMap rowValues(int row) const;
+    // Shows `values` (by field name) in `row` from now on without reading the result again: a slip
+    // picked up in the window shows its new state at once, yet stays in the list it was found in.
+    void updateRow(int row, const QVariantMap &values);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -67,6 +70,7 @@ private:
     int m_maxPages = 16;
     mutable QHash<int, Page> m_pages;
     mutable QList<int> m_recent; // most recently used last
+    QHash<int, QHash<int, QVariant>> m_overrides; // row -> column -> value
 };
 
 } // namespace ravo

@@ -6,7 +6,11 @@
 #include "foundation/dialogs/HelpWindow.h"
 #include "foundation/workwindow/DetailGrid.h"
 #include "foundation/workwindow/EditableRowsModel.h"
+#include "foundation/workwindow/GridColumns.h"
+#include "foundation/workwindow/ReadOnlyLook.h"
 #include "foundation/workwindow/RecordNavigator.h"
+#include "foundation/workwindow/ValueLabel.h"
+#include "foundation/workwindow/WindowPlacement.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -22,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -44,11 +49,10 @@ QPushButton *toolButton(QWidget *parent, const QString &caption, const char *nam
     return b;
 }
 
-QLabel *panel(QWidget *parent, const char *name, const QString &accessible)
+QLabel *panel(QWidget *parent, const char *name, const QString &caption)
 {
-    auto *l = new QLabel(parent);
+    auto *l = new ValueLabel(caption, parent);
     l->setObjectName(QLatin1String(name));
-    l->setAccessibleName(accessible);
     return l;
 }
 
@@ -146,6 +150,7 @@ WorkWindow::WorkWindow(const Options &options, QWidget *parent)
 
     m_rules.checkPermissions();
     in_update();
+    WindowPlacement::manage(this, options.programId);
 }
 
 WorkWindow::~WorkWindow() = default;
@@ -181,6 +186,8 @@ void WorkWindow::addDataField(QWidget *field, FieldRole role)
 void WorkWindow::addDetailGrid(DetailGrid *grid)
 {
     m_grids << grid;
+    if (grid->model())
+        fitGrid(grid);
     if (auto *m = grid->rowsModel())
         m->setReadOnly(!m_rules.isEditing() || m_rules.dataReadOnly());
 }
@@ -195,12 +202,21 @@ RecordNavigator *WorkWindow::addNavigator(DetailGrid *grid)
     return nav;
 }
 
-void WorkWindow::setResult(QAbstractItemModel *model, QAbstractItemView *view)
+void WorkWindow::setResult(QAbstractItemModel *model, QAbstractItemView *view,
+                           const QList<VisibleColumnsModel::Column> &columns)
 {
     m_resultModel = model;
     m_resultView = view;
     if (view) {
-        view->setModel(model);
+        QAbstractItemModel *shown = model;
+        if (!columns.isEmpty()) {
+            auto *visible = new VisibleColumnsModel(columns, view);
+            visible->setSourceModel(model);
+            shown = visible;
+        }
+        view->setModel(shown);
+        if (auto *table = qobject_cast<QTableView *>(view))
+            fitGrid(table);
         connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                 [this](const QModelIndex &current) {
                     if (!current.isValid() || current.row() == m_row)
@@ -210,6 +226,11 @@ void WorkWindow::setResult(QAbstractItemModel *model, QAbstractItemView *view)
                     fun_state();
                 });
     }
+}
+
+void WorkWindow::fitGrid(QTableView *grid, const QString &stretchCaption)
+{
+    GridColumns::attach(grid, m_options.programId + QLatin1Char('.') + grid->objectName(), stretchCaption);
 }
 
 int WorkWindow::resultCount() const
@@ -222,7 +243,8 @@ void WorkWindow::moveTo(int row)
     const int count = resultCount();
     m_row = count > 0 ? qBound(0, row, count - 1) : -1;
     if (m_resultView && m_row >= 0) {
-        const QModelIndex index = m_resultModel->index(m_row, qMax(0, m_resultView->currentIndex().column()));
+        const QModelIndex index =
+            m_resultView->model()->index(m_row, qMax(0, m_resultView->currentIndex().column()));
         m_resultView->setCurrentIndex(index);
         m_resultView->scrollTo(index);
     }
@@ -360,7 +382,6 @@ void WorkWindow::prepareShow()
     }
     m_datePanel->setText(WorkWindowRules::dateText(Clock::current().pcNow().date()));
     m_userPanel->setText(session.user_id);
-    m_userPanel->setAccessibleName(QStringLiteral("使用者 ") + session.user_id);
     updateClock();
     m_clock->start();
 
@@ -382,6 +403,7 @@ void WorkWindow::prepareShow()
     m_rules.setMode(WorkWindowRules::ModeNone);
     set_ReadOnly();
     in_update();
+    ReadOnlyLook::follow(this);
 }
 
 void WorkWindow::endProgram(int exitCode)

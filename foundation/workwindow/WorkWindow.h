@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/workwindow/LocalTables.h"
+#include "foundation/workwindow/VisibleColumnsModel.h"
 #include "foundation/workwindow/WorkWindowRules.h"
 
 #include <QDialog>
@@ -16,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QMenuBar;
 class QPushButton;
+class QTableView;
 class QTimer;
 class QVBoxLayout;
 
@@ -90,7 +92,12 @@ public:
     RecordNavigator *addNavigator(DetailGrid *grid);
 
     // The query result the navigation keys move through; a view, when given, follows the position.
-    void setResult(QAbstractItemModel *model, QAbstractItemView *view = nullptr);
+    // With `columns`, the view shows only those fields of the result, under their captions.
+    void setResult(QAbstractItemModel *model, QAbstractItemView *view = nullptr,
+                   const QList<VisibleColumnsModel::Column> &columns = {});
+    // Gives a grid of the window the shared column look (GridColumns), its widths kept per window
+    // and grid; `stretchCaption` names the column that takes the spare width.
+    void fitGrid(QTableView *grid, const QString &stretchCaption = QString());
     int resultCount() const;
     int currentRow() const { return m_row; }
     void moveTo(int row);

@@ -1,5 +1,7 @@
 #include "lobby/launch/PasswordConfirmDialog.h"
 
+#include "foundation/workwindow/WindowPlacement.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +13,7 @@ namespace ravo::lobby {
 PasswordConfirmDialog::PasswordConfirmDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("passwordConfirmDialog"));
+    WindowPlacement::manage(this, objectName());
     setWindowTitle(QStringLiteral("登入密碼 確認"));
     setModal(true);
 

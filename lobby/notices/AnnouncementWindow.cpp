@@ -1,5 +1,7 @@
 #include "lobby/notices/AnnouncementWindow.h"
 
+#include "foundation/workwindow/WindowPlacement.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +19,7 @@ AnnouncementWindow::AnnouncementWindow(const QString &portalTitle, const Announc
     : QDialog(parent), m_announcement(announcement), m_db(db)
 {
     setObjectName(QStringLiteral("announcementWindow"));
+    WindowPlacement::manage(this, objectName());
     setWindowTitle(portalTitle);
     setAccessibleName(portalTitle);
     setModal(true);

@@ -3,7 +3,13 @@
 #include "foundation/Connections.h"
 #include "lobby/notices/SlideInNotice.h"
 
+#include <algorithm>
+
 namespace ravo::lobby {
+
+namespace {
+constexpr int kStackGap = 4;
+} // namespace
 
 NoticeBoard::NoticeBoard(QObject *parent) : QObject(parent), m_displaySec(SlideInNotice::DefaultDisplaySec)
 {
@@ -39,6 +45,20 @@ SlideInNotice *NoticeBoard::showNotice(const Notice &notice)
     if (m_stepMs >= 0)
         w->setTimings(m_stepMs, m_displayMs);
     w->setDontShowAgain(m_dontShowAgain);
+    // The lowest free place in the stack: notices never cover each other, and a place a notice has
+    // left is taken again before the stack grows.
+    QList<QPair<int, int>> taken; // offset, height
+    for (SlideInNotice *open : openNotices())
+        taken << qMakePair(open->stackOffset(), open->frameGeometry().height() + kStackGap);
+    std::sort(taken.begin(), taken.end());
+    const int needed = w->frameGeometry().height() + kStackGap;
+    int offset = 0;
+    for (const auto &[at, height] : std::as_const(taken)) {
+        if (offset + needed <= at)
+            break;
+        offset = qMax(offset, at + height);
+    }
+    w->setStackOffset(offset);
     m_notices << w;
     connect(w, &QObject::destroyed, this,
             [this] { m_notices.removeIf([](const QPointer<SlideInNotice> &n) { return n.isNull(); }); });

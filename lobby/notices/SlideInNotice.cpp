@@ -3,6 +3,7 @@
 #include "foundation/Prompter.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -31,7 +32,9 @@ QStyle::StandardPixmap iconFor(int kind)
 } // namespace
 
 SlideInNotice::SlideInNotice(const Notice &notice, int displaySec, QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus), m_notice(notice)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::WindowDoesNotAcceptFocus),
+      m_notice(notice)
 {
     setObjectName(QStringLiteral("slideInNotice"));
     setWindowTitle(QStringLiteral("訊息"));
@@ -56,11 +59,23 @@ SlideInNotice::SlideInNotice(const Notice &notice, int displaySec, QWidget *pare
     m_text->setFixedWidth(ContentWidth);
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
+    // Without a window frame the note draws its own edge, so it stands out from what lies behind.
+    auto *frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("noticeFrame"));
+    frame->setAccessibleName(kindText(notice.kind));
+    frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+    frame->setAutoFillBackground(true);
+    icon->setParent(frame);
+    kind->setParent(frame);
+    m_text->setParent(frame);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame);
     auto *heading = new QHBoxLayout;
     heading->addWidget(icon);
     heading->addWidget(kind);
     heading->addStretch();
-    auto *layout = new QVBoxLayout(this);
+    auto *layout = new QVBoxLayout(frame);
     layout->addLayout(heading);
     layout->addWidget(m_text);
     layout->addStretch();
@@ -110,8 +125,8 @@ QRect SlideInNotice::screenArea() const
 
 int SlideInNotice::restingY() const
 {
-    // move() places the frame, so the frame is what must rest on the edge.
-    return screenArea().bottom() + 1 - frameGeometry().height();
+    // move() places the frame, so the frame is what must rest on the edge (or on the notice below).
+    return screenArea().bottom() + 1 - frameGeometry().height() - m_stackOffset;
 }
 
 void SlideInNotice::showEvent(QShowEvent *event)

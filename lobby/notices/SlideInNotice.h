@@ -11,9 +11,10 @@ class QTimer;
 
 namespace ravo::lobby {
 
-// The slide-in notice ("訊息"): rises from below the bottom edge of the screen in growing steps,
-// stays for its display time, sinks back and frees itself. It never takes the focus from the window
-// the user is typing in. A click stops it; for a notice that is not mail it asks whether the message
+// The slide-in notice ("訊息"): a frameless note that rises from below the bottom edge of the screen
+// in growing steps, stays for its display time, sinks back and frees itself. It is never activated and
+// never takes the focus from the window the user is typing in; notices open at the same time stand one
+// above the other (the board gives each its stack offset). A click stops it; for a notice that is not mail it asks whether the message
 // should stop being shown, and Yes hands the notice to the "不再顯示" handler; then it leaves.
 class SlideInNotice : public QWidget
 {
@@ -34,6 +35,11 @@ public:
     void setDontShowAgain(DontShowAgain handler) { m_dontShowAgain = std::move(handler); }
     // Test hook: the animation step and the time in view, in milliseconds.
     void setTimings(int stepMs, int displayMs);
+    // How far above the screen's bottom edge the notice rests (the notices below it take that room).
+    void setStackOffset(int pixels) { m_stackOffset = qMax(0, pixels); }
+    int stackOffset() const { return m_stackOffset; }
+    // Where the notice rests when it is fully in view.
+    int restingY() const;
 
     const Notice &notice() const { return m_notice; }
     Phase phase() const { return m_phase; }
@@ -53,7 +59,6 @@ private:
     void leave();
     void fitToText();
     QRect screenArea() const;
-    int restingY() const;
 
     Notice m_notice;
     DontShowAgain m_dontShowAgain;
@@ -62,6 +67,7 @@ private:
     QTimer *m_stayTimer = nullptr;
     Phase m_phase = Phase::Entering;
     int m_stepSize = 1;
+    int m_stackOffset = 0;
     bool m_started = false;
 };
 

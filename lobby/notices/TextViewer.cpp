@@ -1,5 +1,7 @@
 #include "lobby/notices/TextViewer.h"
 
+#include "foundation/workwindow/WindowPlacement.h"
+
 #include "platform/WinPath.h"
 
 #include <QFile>
@@ -26,6 +28,7 @@ QString localPath(const QString &path)
 TextViewer::TextViewer(const QString &title, const QString &text, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("textViewer"));
+    WindowPlacement::manage(this, objectName());
     setWindowTitle(title);
     setAccessibleName(title);
     setModal(true);

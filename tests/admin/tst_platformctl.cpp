@@ -248,8 +248,7 @@ private Q_SLOTS:
 
     void demoIsTheSameOnBothEngines()
     {
-        if (!test::postgresAvailable())
-            QSKIP("no PostgreSQL test server");
+        RAVO_REQUIRE(test::postgresAvailable(), "no PostgreSQL test server");
         QMap<QString, QStringList> central[2], credentials[2];
         const QStringList engines{QStringLiteral("sqlite"), QStringLiteral("postgresql")};
         for (int i = 0; i < 2; ++i) {
@@ -467,6 +466,80 @@ private Q_SLOTS:
         r = platformctl({QStringLiteral("reset-password"), QStringLiteral("--credentials"), test::urlText(w),
                          QStringLiteral("--user"), QStringLiteral("nobody")});
         QVERIFY(r.code != 0);
+    }
+
+    void addUserGivesTheCompanyItsBusinessNumber_data()
+    {
+        QTest::addColumn<QString>("engine");
+        test::addEngineRows();
+    }
+    void addUserGivesTheCompanyItsBusinessNumber()
+    {
+        // The portal asks for the company's business number from imfcty_ask: a company added without
+        // one could never log in, so add-user writes it (checked) or refuses.
+        QFETCH(QString, engine);
+        const auto [c, w] = platformDatabases(engine, QStringLiteral("taxno"));
+        QCOMPARE(platformctl(demoArgs(c, w)).code, 0);
+        {
+            const Db db = test::openOrFail(c, QStringLiteral("taxno-new"));
+            QVERIFY(db.run(QStringLiteral("insert into imbran (bran_comp, bran_name, bran_bname, store_type)"
+                                          " values ('777700', '新進供應商股份有限公司', '新進', '0')")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("taxno-new"));
+        auto add = [&c, &w](const QString &user, const QString &taxNo) {
+            QStringList args{QStringLiteral("add-user"), QStringLiteral("--central"), test::urlText(c),
+                             QStringLiteral("--credentials"), test::urlText(w), QStringLiteral("--user"), user,
+                             QStringLiteral("--password"), QStringLiteral("ab12"), QStringLiteral("--company"),
+                             QStringLiteral("777700")};
+            if (!taxNo.isEmpty())
+                args << QStringLiteral("--tax-no") << taxNo;
+            return platformctl(args);
+        };
+        const struct
+        {
+            const char *user;
+            const char *taxNo;
+            int code;
+            const char *says;
+        } steps[] = {
+            {"tax00001", "", 1, "has no business number"},
+            {"tax00001", "04595258", 1, "統一編號的檢查碼錯誤!"},
+            {"tax00001", "0459525", 1, "統一編號碼數不符!"},
+            {"tax00001", "04595257", 0, ""},
+            {"tax00002", "12345675", 1, "is registered with business number 04595257"},
+            {"tax00002", "", 0, ""},
+        };
+        for (const auto &step : steps) {
+            const Run r = add(QLatin1String(step.user), QLatin1String(step.taxNo));
+            const QString what = QStringLiteral("%1 --tax-no '%2': %3").arg(step.user, step.taxNo, r.err);
+            QVERIFY2(r.code == step.code, qPrintable(what));
+            QVERIFY2(r.err.contains(QString::fromUtf8(step.says)), qPrintable(what));
+        }
+        QCOMPARE(count(c, QStringLiteral("select count(*) from imfcty_ask where comp_no = '777700'"
+                                         " and tax_no = '04595257' and fcty_name = '新進供應商股份有限公司'")),
+                 1);
+        QCOMPARE(count(c, QStringLiteral("select count(*) from ssuser where bran_comp = '777700'")), 2);
+    }
+
+    void demoUserListKeepsItsColumns()
+    {
+        // An operator has no company account: its row still has six columns, the account shown as "-".
+        const auto [c, w] = platformDatabases(QStringLiteral("sqlite"), QStringLiteral("userlist"));
+        const Run r = platformctl(demoArgs(c, w));
+        QCOMPARE(r.code, 0);
+        const QStringList lines = r.out.split(QLatin1Char('\n'));
+        const int heading = lines.indexOf(QStringLiteral("demo users (user id, password, company, kind, account, name):"));
+        QVERIFY(heading >= 0);
+        int rows = 0, placeholders = 0;
+        for (int i = heading + 1; i < lines.size() && lines.at(i).startsWith(QStringLiteral("  ")); ++i) {
+            const QStringList cells = lines.at(i).split(QStringLiteral("  "), Qt::SkipEmptyParts);
+            QVERIFY2(cells.size() == 6, qPrintable(lines.at(i)));
+            ++rows;
+            if (cells.at(4) == QLatin1String("-"))
+                ++placeholders;
+        }
+        QVERIFY(rows > 0);
+        QVERIFY(placeholders > 0);
     }
 
     void demoAndAddUserSetUpTheLogins_data()

@@ -54,8 +54,11 @@ bool postgresAvailable()
 QStringList engines()
 {
     QStringList out{QStringLiteral("sqlite")};
-    if (postgresAvailable())
+    // Under scripts/test.sh the PostgreSQL rows always run: without their server they fail.
+    if (postgresAvailable() || everythingRequired())
         out << QStringLiteral("postgresql");
+    else
+        noteSkipped("no PostgreSQL test server (RAVO_TEST_PG_URL): the postgresql rows did not run");
     return out;
 }
 

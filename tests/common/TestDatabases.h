@@ -2,6 +2,7 @@
 
 #include "foundation/Db.h"
 #include "foundation/DbUrl.h"
+#include "tests/common/TestRequirements.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

@@ -1,3 +1,4 @@
+#include "tests/common/TestRequirements.h"
 #include "CredentialFixture.h"
 
 #include "foundation/Clock.h"
@@ -100,8 +101,7 @@ private Q_SLOTS:
         platform.setControlRecord(controlRecord);
         const QString userId = platform.uniqueUserId(QLatin1Char('f'));
         platform.addUser({userId, QStringLiteral("pw12"), QString(), dbsPwd, {}, QStringLiteral("Y")});
-        if (!connects && !platform.serverChecksPasswords(userId))
-            QSKIP("the PostgreSQL test server trusts every login (start it with scripts/pg-test-server.sh)");
+        RAVO_REQUIRE(connects || platform.serverChecksPasswords(userId), "the PostgreSQL test server trusts every login (start it with scripts/pg-test-server.sh)");
 
         LoginSetup::installPortalLogin(userId, typed);
         QCOMPARE(LoginSetup::connectCentral(m_prompter), connects);
@@ -126,8 +126,7 @@ private Q_SLOTS:
 
     void serverRefusesAWrongPassword()
     {
-        if (!test::postgresAvailable())
-            QSKIP("no PostgreSQL test server");
+        RAVO_REQUIRE(test::postgresAvailable(), "no PostgreSQL test server");
         test::CredentialPlatform &platform = m_platforms.get(QStringLiteral("postgresql"));
         platform.setControlRecord(control({{17, "K"}, {49, "q"}}));
         const QString userId = platform.uniqueUserId(QLatin1Char('f'));
@@ -137,8 +136,7 @@ private Q_SLOTS:
                           QStringLiteral("Db5ecret9"),
                           {},
                           QStringLiteral("Y")});
-        if (!platform.serverChecksPasswords(userId))
-            QSKIP("the PostgreSQL test server trusts every login (start it with scripts/pg-test-server.sh)");
+        RAVO_REQUIRE(platform.serverChecksPasswords(userId), "the PostgreSQL test server trusts every login (start it with scripts/pg-test-server.sh)");
         DbUrl url = platform.central();
         url.user = userId;
         url.password = QStringLiteral("KqDb5ecret9");

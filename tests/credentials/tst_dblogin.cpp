@@ -1,3 +1,4 @@
+#include "tests/common/TestRequirements.h"
 #include "CredentialFixture.h"
 
 #include "foundation/Prompter.h"
@@ -353,8 +354,7 @@ private Q_SLOTS:
 
     void clientRoleReadsNoCredentialTable()
     {
-        if (!test::postgresAvailable())
-            QSKIP("no PostgreSQL test server");
+        RAVO_REQUIRE(test::postgresAvailable(), "no PostgreSQL test server");
         test::CredentialPlatform platform(QStringLiteral("postgresql"), QStringLiteral("deny"));
         DbError e;
         const Db db = CredentialService::connect(&e);

@@ -1,3 +1,4 @@
+#include "tests/common/TestRequirements.h"
 #include "CredentialFixture.h"
 
 #include "foundation/credentials/ModuleArguments.h"
@@ -187,8 +188,7 @@ private Q_SLOTS:
         test::CredentialPlatform platform(engine, QStringLiteral("module"));
         const QString userId = platform.uniqueUserId(QLatin1Char('f'));
         platform.addUser({userId, kRight, QString(), QStringLiteral("Db5ecret9"), {}, QStringLiteral("Y")});
-        if (!platform.serverChecksPasswords(userId))
-            QSKIP("the PostgreSQL test server trusts every login (start it with scripts/pg-test-server.sh)");
+        RAVO_REQUIRE(platform.serverChecksPasswords(userId), "the PostgreSQL test server trusts every login (start it with scripts/pg-test-server.sh)");
 
         auto argument = [&](const QString &password) {
             return fromFile ? ModuleArguments::writeHandOffFile(password, m_handOff.path()) : password;

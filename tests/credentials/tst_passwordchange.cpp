@@ -1,3 +1,4 @@
+#include "tests/common/TestRequirements.h"
 #include "CredentialFixture.h"
 
 #include "foundation/Clock.h"
@@ -264,8 +265,7 @@ private Q_SLOTS:
 
     void serverRefusesWeakPasswordsFromAnyClient()
     {
-        if (!test::postgresAvailable())
-            QSKIP("no PostgreSQL test server");
+        RAVO_REQUIRE(test::postgresAvailable(), "no PostgreSQL test server");
         test::CredentialPlatform platform(QStringLiteral("postgresql"), QStringLiteral("weak"));
         const QString userId = platform.uniqueUserId(QLatin1Char('f'));
         platform.addUser({userId,

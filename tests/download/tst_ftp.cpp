@@ -1,3 +1,4 @@
+#include "tests/common/TestRequirements.h"
 #include "platform/Ftp.h"
 #include "tests/download/FtpTestServer.h"
 
@@ -64,8 +65,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QString whyNot;
-        if (!m_server.start(&whyNot))
-            QSKIP(qPrintable(whyNot));
+        RAVO_REQUIRE(m_server.start(&whyNot), qPrintable(whyNot));
         m_server.put(QStringLiteral("/usr/proj/bytes.bin"), QByteArray("a\r\nb\nc\0d\r", 10));
     }
 
@@ -163,8 +163,7 @@ private Q_SLOTS:
         QFETCH(QString, host);
         QFETCH(bool, closedPort);
         QFETCH(bool, wrongPassword);
-        if (wrongPassword && !m_server.hasPasswordLogin())
-            QSKIP("no password login on this machine");
+        RAVO_REQUIRE(!wrongPassword || m_server.hasPasswordLogin(), "no password login on this machine");
         Ftp ftp;
         ftp.setTimeouts(5, 5);
         const QString password =
@@ -187,8 +186,7 @@ private Q_SLOTS:
 
     void passwordNeverLogged()
     {
-        if (!m_server.hasPasswordLogin())
-            QSKIP("no password login on this machine");
+        RAVO_REQUIRE(m_server.hasPasswordLogin(), "no password login on this machine");
         LogCapture capture;
         QStringList errors;
         {

@@ -70,8 +70,7 @@ private Q_SLOTS:
         qputenv("RAVO_SETTINGS", QDir(m_root).filePath(QStringLiteral("no-site.ini")).toLocal8Bit());
         Settings::instance().reset();
         QString whyNot;
-        if (!m_server.start(&whyNot))
-            QSKIP(qPrintable(whyNot));
+        RAVO_REQUIRE(m_server.start(&whyNot), qPrintable(whyNot));
         m_server.put(QStringLiteral("/usr/proj/dbsys_ip.ctl"), "# credential server\r\n192.0.2.7\r\n");
         m_server.put(QStringLiteral("/usr/proj/pdoxusrs.net1"), "111\r\n");
         m_server.put(QStringLiteral("/usr/proj/pdoxusrs.net2"), "222\r\n");
@@ -165,8 +164,7 @@ private Q_SLOTS:
     void failedConnectRecordsNothing()
     {
         QFETCH(bool, wrongPassword);
-        if (wrongPassword && !m_server.hasPasswordLogin())
-            QSKIP("no password login on this machine");
+        RAVO_REQUIRE(!wrongPassword || m_server.hasPasswordLogin(), "no password login on this machine");
         if (wrongPassword)
             Settings::instance().set(QStringLiteral("network/ftp_password"), QStringLiteral("not-it"));
         else

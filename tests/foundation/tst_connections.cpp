@@ -98,8 +98,7 @@ private Q_SLOTS:
 
     void postgresDataSourceUsesTheLoginValues()
     {
-        if (!test::postgresAvailable())
-            QSKIP("no PostgreSQL test server");
+        RAVO_REQUIRE(test::postgresAvailable(), "no PostgreSQL test server");
         const DbUrl url = test::freshDatabase(QStringLiteral("postgresql"), QStringLiteral("conn"));
         QVERIFY(OdbcDataSources::writePostgreSQL(QStringLiteral("posdata"), url.host, url.port, url.database));
         Connections &c = Connections::instance();

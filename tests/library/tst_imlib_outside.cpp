@@ -1,3 +1,4 @@
+#include "tests/common/TestRequirements.h"
 #include "foundation/Prompter.h"
 #include "foundation/library/ImLib.h"
 
@@ -52,8 +53,7 @@ private Q_SLOTS:
                 break;
             }
         }
-        if (m_python.isEmpty())
-            QSKIP("no python3 with python3-stdnum");
+        RAVO_REQUIRE(!m_python.isEmpty(), "no python3 with python3-stdnum");
     }
 
     void rocDatesAgreeWithPythonsCalendar()

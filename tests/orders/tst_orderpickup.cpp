@@ -193,6 +193,10 @@ private Q_SLOTS:
     void printedOrderIsNotAskedAgain();
     void pickUpWithoutSlip_data() { engineRows(); }
     void pickUpWithoutSlip();
+    void pickUpShowsInTheResultAtOnce_data() { engineRows(); }
+    void pickUpShowsInTheResultAtOnce();
+    void exportUnlocksNoOtherSlip_data() { engineRows(); }
+    void exportUnlocksNoOtherSlip();
 
     void big5Cell_data();
     void big5Cell();
@@ -319,12 +323,12 @@ void TestOrderPickup::query()
     c.distributor = distributor;
     QVERIFY(rules.query(c));
     QCOMPARE(slipNumbers(rules), expected);
-    QCOMPARE(rules.message(), OrderPickupRules::countText(int(expected.size())));
+    QCOMPARE(rules.message(), QStringLiteral("計選出: %1 筆 ").arg(expected.size()));
     QCOMPARE(rules.currentType(), code);
     if (!dateShown.isEmpty())
         QCOMPARE(c.slipDate, dateShown);
     if (expected.isEmpty()) {
-        QCOMPARE(f.prompter.texts, QStringList{OrderPickupRules::NotFoundText});
+        QCOMPARE(f.prompter.texts, QStringList{QStringLiteral("找不到資料")});
         QVERIFY(!rules.hasCurrent());
     } else {
         QVERIFY(f.prompter.texts.isEmpty());
@@ -346,7 +350,7 @@ void TestOrderPickup::queryWithoutConditionsIsRefused()
     c.pickedUp = true;
     c.distributor = true;
     QVERIFY(!rules.query(c));
-    QCOMPARE(f.prompter.texts, QStringList{OrderPickupRules::NeedConditionText});
+    QCOMPARE(f.prompter.texts, QStringList{QStringLiteral("請輸入任一條件查詢")});
     QCOMPARE(focus, QList<OrderPickupRules::Focus>{OrderPickupRules::Focus::StoreCode});
     QCOMPARE(rules.resultCount(), 0);
 }
@@ -377,14 +381,14 @@ void TestOrderPickup::lines()
             [&focus](OrderPickupRules::Focus w) { focus << w; });
 
     QVERIFY(!rules.showLines(OrdersFixture::Password));
-    QCOMPARE(f.prompter.texts.takeLast(), OrderPickupRules::QueryBeforeLinesText);
+    QCOMPARE(f.prompter.texts.takeLast(), QStringLiteral("請先查詢,再顯示明細!"));
     QCOMPARE(focus.takeLast(), OrderPickupRules::Focus::StoreCode);
 
     QVERIFY(selectSlip(rules, OrdersFixture::StoreA, QStringLiteral("110101000001")));
     for (const QString &typed :
          {QString(), QStringLiteral("0102"), QStringLiteral("0101 "), QStringLiteral("' or '1'='1")}) {
         QVERIFY(!rules.showLines(typed));
-        QCOMPARE(f.prompter.texts.takeLast(), OrderPickupRules::WrongPasswordText);
+        QCOMPARE(f.prompter.texts.takeLast(), QStringLiteral("取單密碼錯誤!"));
         QCOMPARE(focus.takeLast(), OrderPickupRules::Focus::Password);
         QVERIFY(rules.lines().isEmpty());
         QVERIFY(!rules.detailsUnlocked());
@@ -458,13 +462,13 @@ void TestOrderPickup::receivedOrderGetsTheReceiptDate()
     rules.pickUpAndPrint(QStringLiteral("wrong"), false, QStringLiteral("P"), opened.opener());
     if (refused) {
         // Written before the password is even asked for: the store has the goods.
-        QCOMPARE(f.prompter.texts, QStringList{OrderPickupRules::receivedText(QStringLiteral("1151212"))});
+        QCOMPARE(f.prompter.texts, QStringList{QStringLiteral("本單據已進貨結案!不可再取單列印!(結案日期：1151212)")});
         QCOMPARE(f.header(QStringLiteral("get_date"), s.store, s.code, s.no), QStringLiteral("1151212"));
         QCOMPARE(f.header(QStringLiteral("get_user"), s.store, s.code, s.no), QStringLiteral("u0200010"));
         QCOMPARE(rules.headerText(QStringLiteral("get_date")), QStringLiteral("1151212"));
         QCOMPARE(f.header(QStringLiteral("print_ok"), s.store, s.code, s.no), QString());
     } else {
-        QCOMPARE(f.prompter.texts, QStringList{OrderPickupRules::WrongPasswordText});
+        QCOMPARE(f.prompter.texts, QStringList{QStringLiteral("取單密碼錯誤!")});
         QCOMPARE(f.header(QStringLiteral("get_date"), s.store, s.code, s.no), QString());
     }
     QVERIFY(opened.requests.isEmpty());
@@ -481,7 +485,7 @@ void TestOrderPickup::closedSlipIsListedButNotPrinted()
         selectSlip(rules, OrdersFixture::StoreA, QStringLiteral("110101000002"), QStringLiteral("P"), true));
     Opened opened;
     QVERIFY(!rules.pickUpAndPrint(OrdersFixture::Password, false, QStringLiteral("P"), opened.opener()));
-    QCOMPARE(f.prompter.texts, QStringList{OrderPickupRules::ClosedText});
+    QCOMPARE(f.prompter.texts, QStringList{QStringLiteral("本單已經結案!不可列印!")});
     QVERIFY(opened.requests.isEmpty());
 }
 
@@ -517,7 +521,7 @@ void TestOrderPickup::returnsFirst()
     Opened opened;
     QVERIFY(selectSlip(rules, OrdersFixture::StoreA, s.no));
     QVERIFY(!rules.pickUpAndPrint(OrdersFixture::Password, false, QStringLiteral("P"), opened.opener()));
-    QCOMPARE(f.prompter.texts.takeLast(), OrderPickupRules::returnsFirstText(2));
+    QCOMPARE(f.prompter.texts.takeLast(), QStringLiteral("還有2張[退貨單]未取\n請先將 [退貨單] 取單完畢, 再取訂單."));
     QVERIFY(opened.requests.isEmpty());
     QCOMPARE(f.notices_of(QStringLiteral("P"), s.no), 1);
 
@@ -528,7 +532,7 @@ void TestOrderPickup::returnsFirst()
         f.prompter.answerNext(Prompter::Yes);
         QVERIFY(rules.pickUpAndPrint(OrdersFixture::Password, false, QStringLiteral("4"), opened.opener()));
         QCOMPARE(opened.requests.last().slipCode, QStringLiteral("4"));
-        QCOMPARE(f.prompter.texts.takeLast(), OrderPickupRules::ConfirmText);
+        QCOMPARE(f.prompter.texts.takeLast(), QStringLiteral("是否確定取單?"));
     }
     QVERIFY(selectSlip(rules, OrdersFixture::StoreA, s.no));
     f.prompter.answerNext(Prompter::Yes);
@@ -562,7 +566,7 @@ void TestOrderPickup::wrongPasswordChangesNothing()
     QVERIFY(!rules.pickUpAndPrint(typed, false, QStringLiteral("P"), opened.opener()));
     QVERIFY(!rules.exportExchangeFile(typed));
     QCOMPARE(f.prompter.texts,
-             (QStringList{OrderPickupRules::WrongPasswordText, OrderPickupRules::WrongPasswordText}));
+             (QStringList{QStringLiteral("取單密碼錯誤!"), QStringLiteral("取單密碼錯誤!")}));
     QVERIFY(opened.requests.isEmpty());
     QCOMPARE(f.notices_of(QStringLiteral("P"), s.no), 1);
     QCOMPARE(f.header(QStringLiteral("get_date"), s.store, s.code, s.no), QString());
@@ -581,13 +585,13 @@ void TestOrderPickup::distributorUsesItsOwnLinkToPickUp()
 
     // Showing lines asks for the password of the slip's own vendor link, not the distributor's.
     QVERIFY(!rules.showLines(QStringLiteral("dist")));
-    QCOMPARE(f.prompter.texts.takeLast(), OrderPickupRules::WrongPasswordText);
+    QCOMPARE(f.prompter.texts.takeLast(), QStringLiteral("取單密碼錯誤!"));
     QVERIFY(rules.showLines(QStringLiteral("9999")));
     QCOMPARE(rules.lines().size(), 3);
 
     Opened opened;
     QVERIFY(!rules.pickUpAndPrint(QStringLiteral("9999"), true, QStringLiteral("P"), opened.opener()));
-    QCOMPARE(f.prompter.texts.takeLast(), OrderPickupRules::WrongPasswordText);
+    QCOMPARE(f.prompter.texts.takeLast(), QStringLiteral("取單密碼錯誤!"));
     QVERIFY(opened.requests.isEmpty());
     f.prompter.answerNext(Prompter::Yes);
     QVERIFY(rules.pickUpAndPrint(QStringLiteral("dist"), true, QStringLiteral("P"), opened.opener()));
@@ -633,7 +637,7 @@ void TestOrderPickup::confirmation()
     QCOMPARE(r.slipCode, QStringLiteral("P"));
     QVERIFY(r.reprint);
     QCOMPARE(r.today, OrdersFixture::ServerToday);
-    QCOMPARE(f.prompter.texts, QStringList{OrderPickupRules::ConfirmText});
+    QCOMPARE(f.prompter.texts, QStringList{QStringLiteral("是否確定取單?")});
     QCOMPARE(f.notices_of(QStringLiteral("P"), s.no), 0);
     QCOMPARE(pending.count(), 1);
     QCOMPARE(f.value(QStringLiteral("select count(*) from sslock")).toInt(), 0);
@@ -641,7 +645,7 @@ void TestOrderPickup::confirmation()
         QCOMPARE(f.header(QStringLiteral("get_date"), s.store, s.code, s.no), OrdersFixture::ServerToday);
         QCOMPARE(f.header(QStringLiteral("get_user"), s.store, s.code, s.no), QStringLiteral("u0200010"));
         QCOMPARE(Db::dateTime(f.value(QStringLiteral("select get_time from epuslpm"))), f.clock.pcNow());
-        QCOMPARE(rules.workState(), OrderPickupRules::PickedUpText);
+        QCOMPARE(rules.workState(), QStringLiteral("取單成功."));
         QCOMPARE(rules.headerText(QStringLiteral("get_date")), OrdersFixture::ServerToday);
     } else {
         QCOMPARE(f.header(QStringLiteral("get_date"), s.store, s.code, s.no), QString());
@@ -663,7 +667,7 @@ void TestOrderPickup::failedPickUpLeavesTheSlip()
     f.prompter.answerNext(Prompter::Yes);
     QVERIFY(!rules.pickUpAndPrint(OrdersFixture::Password, false, QStringLiteral("P"), opened.opener()));
     QCOMPARE(f.prompter.texts,
-             (QStringList{OrderPickupRules::ConfirmText, OrderPickupRules::PickUpFailedText}));
+             (QStringList{QStringLiteral("是否確定取單?"), QStringLiteral("取單失敗!")}));
     QCOMPARE(f.header(QStringLiteral("get_date"), s.store, s.code, s.no), QString());
     QCOMPARE(f.header(QStringLiteral("get_user"), s.store, s.code, s.no), QString());
     QCOMPARE(rules.workState(), QString());
@@ -684,7 +688,7 @@ void TestOrderPickup::lockHeldElsewhereRefuses()
     Opened opened;
     f.prompter.answerNext(Prompter::Yes);
     QVERIFY(!rules.pickUpAndPrint(OrdersFixture::Password, false, QStringLiteral("P"), opened.opener()));
-    QCOMPARE(f.prompter.texts, (QStringList{OrderPickupRules::ConfirmText, OrderPickupRules::LockedText}));
+    QCOMPARE(f.prompter.texts, (QStringList{QStringLiteral("是否確定取單?"), QStringLiteral("該單據已被他人鎖定修改中,無法繼續 !!")}));
     QCOMPARE(f.header(QStringLiteral("get_date"), s.store, s.code, s.no), QString());
     // The other PC's lock stays where it was.
     QCOMPARE(f.value(QStringLiteral("select id_no from sslock")).toInt(), 99);
@@ -721,7 +725,56 @@ void TestOrderPickup::pickUpWithoutSlip()
     QVERIFY(!rules.pickUpAndPrint(OrdersFixture::Password, false, QStringLiteral("P"), opened.opener()));
     QVERIFY(!rules.exportExchangeFile(OrdersFixture::Password));
     QCOMPARE(f.prompter.texts,
-             (QStringList{OrderPickupRules::QueryBeforePrintText, OrderPickupRules::QueryFirstText}));
+             (QStringList{QStringLiteral("請先查詢再列印!"), QStringLiteral("請先查詢!")}));
+}
+
+void TestOrderPickup::pickUpShowsInTheResultAtOnce()
+{
+    // The picked-up slip shows its pick-up date in the result at once (and stays in the list it was
+    // found in); the work state tells about that slip only.
+    QFETCH(QString, engine);
+    OrdersFixture f(engine, QStringLiteral("ora"));
+    Slip s;
+    s.no = QStringLiteral("110101000001");
+    f.slip(s);
+    s.id = 2;
+    s.no = QStringLiteral("110101000002");
+    f.slip(s);
+    OrderPickupRules rules(f.central(), f.prompter, f.clock);
+    OrderConditions c;
+    c.store = OrdersFixture::StoreA;
+    QVERIFY(rules.query(c));
+    QCOMPARE(rules.resultCount(), 2);
+    const int row = rules.currentRow();
+    QSignalSpy changed(rules.result(), &QAbstractItemModel::dataChanged);
+    Opened opened;
+    f.prompter.answerNext(Prompter::Yes);
+    QVERIFY(rules.pickUpAndPrint(OrdersFixture::Password, false, QStringLiteral("P"), opened.opener()));
+    QCOMPARE(Db::text(rules.result()->value(row, QStringLiteral("get_date"))), OrdersFixture::ServerToday);
+    QVERIFY(!changed.isEmpty());
+    QCOMPARE(rules.resultCount(), 2);
+    QCOMPARE(rules.workState(), QStringLiteral("取單成功."));
+    rules.setCurrentRow(1 - row);
+    QCOMPARE(rules.workState(), QString());
+    QCOMPARE(Db::text(rules.result()->value(1 - row, QStringLiteral("get_date"))), QString());
+}
+
+void TestOrderPickup::exportUnlocksNoOtherSlip()
+{
+    // The export shows its own slip's lines, but the next slip still asks for its password.
+    QFETCH(QString, engine);
+    OrdersFixture f(engine, QStringLiteral("oeu"));
+    seedQueryData(f);
+    OrderPickupRules rules(f.central(), f.prompter, f.clock);
+    OrderConditions c;
+    c.store = OrdersFixture::StoreA;
+    QVERIFY(rules.query(c));
+    QCOMPARE(rules.resultCount(), 3);
+    QVERIFY(rules.exportExchangeFile(OrdersFixture::Password));
+    QCOMPARE(rules.lines().size(), 3);
+    QVERIFY(!rules.detailsUnlocked());
+    rules.setCurrentRow(1);
+    QVERIFY(rules.lines().isEmpty());
 }
 
 void TestOrderPickup::big5Cell_data()
@@ -766,10 +819,11 @@ void TestOrderPickup::exportIsReadBackByDbfread()
     QString path;
     QVERIFY(rules.exportExchangeFile(OrdersFixture::Password, &path));
     QCOMPARE(path, WinPath::map(QStringLiteral("c:\\ravo\\ravopc\\oe110101000001.dbf")));
-    QCOMPARE(f.prompter.texts,
-             QStringList{QStringLiteral("轉檔完畢!存放於c:\\ravo\\ravopc\\oe110101000001.dbf")});
+    // The users' folder as the message has always named it, then where the file really lies.
+    QCOMPARE(f.prompter.texts, QStringList{QStringLiteral("轉檔完畢!存放於c:\\ravo\\ravopc\\oe110101000001.dbf\n") +
+                                           QDir::toNativeSeparators(path)});
     QCOMPARE(f.notices_of(QStringLiteral("P"), s.no), 0);
-    QVERIFY(rules.detailsUnlocked());
+    QVERIFY(!rules.detailsUnlocked());
     QCOMPARE(rules.lines().size(), 3);
 
     const QJsonObject dbf = readDbf(path);
@@ -873,7 +927,7 @@ void TestOrderPickup::exportRefusals()
     QCOMPARE(rules.resultCount(), 1);
     QString path;
     QVERIFY(!rules.exportExchangeFile(OrdersFixture::Password, &path));
-    QCOMPARE(f.prompter.texts, QStringList{OrderPickupRules::NothingToExportText});
+    QCOMPARE(f.prompter.texts, QStringList{QStringLiteral("無資料可處理!")});
     QVERIFY(path.isEmpty());
     const QDir work(WinPath::map(QStringLiteral("c:\\ravo\\ravopc\\")));
     QVERIFY(work.entryList({QStringLiteral("*.dbf")}, QDir::Files | QDir::Hidden).isEmpty());
@@ -896,7 +950,8 @@ void TestOrderPickup::exportTellsWhichLineLostCharacters()
     QCOMPARE(f.prompter.texts.size(), 2);
     QVERIFY2(f.prompter.texts.first().contains(QStringLiteral("項次 2 單品品名")),
              qPrintable(f.prompter.texts.first()));
-    QCOMPARE(f.prompter.texts.last(), QStringLiteral("轉檔完畢!存放於c:\\ravo\\ravopc\\oe110101000001.dbf"));
+    QCOMPARE(f.prompter.texts.last(), QStringLiteral("轉檔完畢!存放於c:\\ravo\\ravopc\\oe110101000001.dbf\n") +
+                                          QDir::toNativeSeparators(path));
     const QJsonArray records = readDbf(path).value(QStringLiteral("records")).toArray();
     QCOMPARE(records.at(1).toArray().at(6).toString(), QStringLiteral("鍋貼?套餐"));
 }

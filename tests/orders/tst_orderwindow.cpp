@@ -22,6 +22,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QFontMetrics>
 #include <QTest>
 #include <QTimer>
 
@@ -91,6 +92,7 @@ private Q_SLOTS:
     void navigationFollowsTheResult();
     void pendingListFillsTheConditions();
     void keysAndCaptions();
+    void gridsShowTheirColumnsWhole();
 
 private:
     QTemporaryDir m_pdfDir;
@@ -308,13 +310,91 @@ void TestOrderWindow::keysAndCaptions()
     QCOMPARE(window.storeField()->maxLength(), 6);
     QCOMPARE(window.vendorField()->maxLength(), 8);
     QCOMPARE(window.passwordField()->accessibleName(), QStringLiteral("取單密碼"));
-    // Nothing queried yet: the buttons tell the user to query first.
-    QTest::mouseClick(window.pickUpButton(), Qt::LeftButton);
-    QTest::mouseClick(window.showLinesButton(), Qt::LeftButton);
-    QTest::mouseClick(window.exportButton(), Qt::LeftButton);
+    // Nothing queried yet: only 查詢 is usable; the slip buttons wait for a query that finds slips.
+    const QList<QPushButton *> slipButtons{window.showLinesButton(), window.hideLinesButton(),
+                                           window.exportButton(), window.pickUpButton()};
+    for (QPushButton *b : slipButtons)
+        QVERIFY2(!b->isEnabled(), qPrintable(b->text()));
+    QVERIFY(window.queryPanelButton()->isEnabled());
+    // The rules still refuse without a slip, whoever calls them.
+    window.pickUpAndPrint();
+    window.showLines();
+    window.exportExchangeFile();
     QCOMPARE(f.prompter.texts,
              (QStringList{QStringLiteral("請先查詢再列印!"), QStringLiteral("請先查詢,再顯示明細!"),
                           QStringLiteral("請先查詢!")}));
+    f.prompter.texts.clear();
+
+    OrdersFixture::Slip slip;
+    slip.no = QStringLiteral("110101000001");
+    f.slip(slip);
+    window.storeField()->setText(OrdersFixture::StoreA);
+    QTest::mouseClick(window.queryPanelButton(), Qt::LeftButton);
+    for (QPushButton *b : slipButtons)
+        QVERIFY2(b->isEnabled(), qPrintable(b->text()));
+    // A query that finds nothing disables them again.
+    window.storeField()->setText(OrdersFixture::StoreB);
+    QTest::mouseClick(window.queryPanelButton(), Qt::LeftButton);
+    QCOMPARE(f.prompter.texts, QStringList{QStringLiteral("找不到資料")});
+    for (QPushButton *b : slipButtons)
+        QVERIFY2(!b->isEnabled(), qPrintable(b->text()));
+    window.close();
+}
+
+void TestOrderWindow::gridsShowTheirColumnsWhole()
+{
+    // The result grid offers the seven columns it shows, under their captions, and no others; the
+    // lines grid gives a 13-digit bar code and the amounts their whole width, the name column the rest.
+    OrdersFixture f(QStringLiteral("sqlite"), QStringLiteral("grid"));
+    OrdersFixture::Slip slip;
+    slip.no = QStringLiteral("110101000001");
+    f.slip(slip);
+    f.exec(f.central(), QStringLiteral("update epuslip set item_no = '4710000000013', in_amt = 1234.5,"
+                                       " sub_amt = 123456.5"));
+    OrderWindow window(nullptr, [](const OrderPickupRules::PrintRequest &) {});
+    window.resize(1100, 760);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.storeField()->setText(OrdersFixture::StoreA);
+    window.passwordField()->setText(OrdersFixture::Password);
+    window.query();
+    window.showLines();
+    QCoreApplication::processEvents();
+
+    QAbstractItemModel *result = window.resultGrid()->model();
+    QStringList captions;
+    for (int c = 0; c < result->columnCount(); ++c)
+        captions << result->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(captions.size(), 7);
+    for (const QString &caption : {QStringLiteral("店碼"), QStringLiteral("單據號碼"), QStringLiteral("單據日期"),
+                                   QStringLiteral("供應商編號"), QStringLiteral("是否已列印"), QStringLiteral("取單日期")})
+        QVERIFY2(captions.contains(caption), qPrintable(captions.join(QLatin1Char(','))));
+
+    QTableView *lines = window.linesGrid();
+    QAbstractItemModel *model = lines->model();
+    const QFontMetrics metrics(lines->font());
+    auto column = [model](const QString &caption) {
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->headerData(c, Qt::Horizontal).toString() == caption)
+                return c;
+        return -1;
+    };
+    auto fits = [&](const QString &caption, int row) {
+        const int c = column(caption);
+        const QString text = model->index(row, c).data().toString();
+        return lines->columnWidth(c) >= metrics.horizontalAdvance(text) + 6;
+    };
+    QCOMPARE(model->index(0, column(QStringLiteral("單品條碼"))).data().toString(), QStringLiteral("4710000000013"));
+    for (const QString &caption : {QStringLiteral("單品條碼"), QStringLiteral("品 名"), QStringLiteral("進價"),
+                                   QStringLiteral("小計")})
+        QVERIFY2(fits(caption, 0), qPrintable(caption));
+    QCOMPARE(model->index(0, column(QStringLiteral("進價"))).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight,
+             int(Qt::AlignRight));
+    // The name column takes what the others leave of the grid's width.
+    int used = 0;
+    for (int c = 0; c < model->columnCount(); ++c)
+        used += lines->columnWidth(c);
+    QVERIFY2(used >= lines->viewport()->width() - 2, qPrintable(QStringLiteral("%1 of %2").arg(used).arg(lines->viewport()->width())));
     window.close();
 }
 

@@ -63,7 +63,7 @@ int worker(const QStringList &args)
     while (!QFile::exists(args.value(4)))
         QThread::usleep(200);
     const bool picked = rules.confirmPickUp(kToday);
-    prompter.texts.removeAll(OrderPickupRules::ConfirmText);
+    prompter.texts.removeAll(QStringLiteral("是否確定取單?"));
     const QByteArray out = picked ? QByteArrayLiteral("OK") : prompter.texts.join(QLatin1Char('|')).toUtf8();
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     return 0;
@@ -136,7 +136,7 @@ void TestPickupRace::race()
         }
         QCOMPARE(results.count(QStringLiteral("OK")), 1);
         const int loser = results.indexOf(QStringLiteral("OK")) == 0 ? 1 : 0;
-        QCOMPARE(results[loser], OrderPickupRules::LockedText);
+        QCOMPARE(results[loser], QStringLiteral("該單據已被他人鎖定修改中,無法繼續 !!"));
 
         {
             const Db db = test::openOrFail(url, QStringLiteral("race-check"));

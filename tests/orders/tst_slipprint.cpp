@@ -259,12 +259,12 @@ void TestSlipPrint::refusals_data()
         *row("no store") << e << ""
                          << "110101000001"
                          << ""
-                         << "" << QVariant(500) << refused << SlipPrintRules::NeedStoreText
+                         << "" << QVariant(500) << refused << QStringLiteral("請輸入店碼")
                          << int(SlipPrintRules::Field::Store);
         *row("no range") << e << "110101"
                          << ""
                          << ""
-                         << "1151231" << QVariant(500) << refused << SlipPrintRules::NeedRangeText << -1;
+                         << "1151231" << QVariant(500) << refused << QStringLiteral("請輸入訂單編號或廠商編號或日期") << -1;
         *row("bad from date") << e << "110101"
                               << ""
                               << "1151340"
@@ -279,21 +279,21 @@ void TestSlipPrint::refusals_data()
             << e << "110101"
             << "110101000001"
             << ""
-            << "" << QVariant(0) << refused << SlipPrintRules::tooManyText(0) << -1;
+            << "" << QVariant(0) << refused << QStringLiteral("筆數超過0筆 請縮小列印範圍") << -1;
         *row("missing limit refuses a run with lines")
             << e << "110101"
             << "110101000001"
             << ""
-            << "" << none << refused << SlipPrintRules::tooManyText(0) << -1;
+            << "" << none << refused << QStringLiteral("筆數超過0筆 請縮小列印範圍") << -1;
         *row("three lines over a limit of two")
             << e << "110101"
             << "110101000001"
             << ""
-            << "" << QVariant(2) << refused << SlipPrintRules::tooManyText(2) << -1;
+            << "" << QVariant(2) << refused << QStringLiteral("筆數超過2筆 請縮小列印範圍") << -1;
         *row("nothing in the range") << e << "110101"
                                      << "110101000099"
                                      << ""
-                                     << "" << QVariant(0) << empty << SlipPrintRules::NothingToPrintText
+                                     << "" << QVariant(0) << empty << QStringLiteral("無資料可列印")
                                      << -1;
     }
 }
@@ -523,7 +523,7 @@ void TestSlipPrint::failedMarkLeavesThatSlipOnly()
     r.slipNoTo = QStringLiteral("110101000003");
     QCOMPARE(rules.prepare(r), SlipPrintRules::Outcome::Ready);
     QCOMPARE(rules.markPrinted(OrdersFixture::ServerToday), 2);
-    QCOMPARE(f.prompter.texts, QStringList{SlipPrintRules::MarkFailedText});
+    QCOMPARE(f.prompter.texts, QStringList{QStringLiteral("列印碼更新失敗")});
     for (const char *no : {"110101000001", "110101000003"})
         QCOMPARE(f.header(QStringLiteral("print_ok"), OrdersFixture::StoreA, QStringLiteral("P"),
                           QLatin1String(no)),
@@ -623,7 +623,7 @@ void TestSlipPrint::refusalKeepsTheWindowOpen()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(window.reprintBox()->isChecked());
     QTest::mouseClick(window.printButton(), Qt::LeftButton);
-    QCOMPARE(f.prompter.texts, QStringList{SlipPrintRules::tooManyText(0)});
+    QCOMPARE(f.prompter.texts, QStringList{QStringLiteral("筆數超過0筆 請縮小列印範圍")});
     QVERIFY(!window.reprintBox()->isChecked());
     QVERIFY(window.isVisible());
     QVERIFY(window.printButton()->isEnabled());

@@ -282,20 +282,27 @@ private Q_SLOTS:
     void timerStampsAndTimeLimits_data() { engines(); }
     void timerStampsAndTimeLimits()
     {
+        // stop_sec 150: the run time is compared every 30 s from the reference time and is reached at
+        // 150 s (at least stop_sec, not more); active_time is stamped every 60 s.
         QFETCH(QString, engine);
         Session s(engine, QStringLiteral("timer"));
         SessionContext &ctx = SessionContext::current();
         ctx.log_id = SessionLog::openSessionLog(QStringLiteral("sordesk"), QString());
         ctx.stop_sec = 150;
-        ctx.last_click_time = s.clock.pcNow();
-        RunControl control(s.clock.pcNow());
-        QList<int> stamps, exceeded, idle;
+        RunControl control;
+        control.prepare();
+        control.startRun();
+        QCOMPARE(ctx.last_click_time, s.clock.pcNow());
+        QList<int> checks, stamps, exceeded, idle;
         for (int t = 1; t <= 215; ++t) {
             s.clock.advanceSecs(1);
             // The user picks a menu entry at 100 s: idle time counts from there.
             if (t == 100)
                 ctx.last_click_time = s.clock.pcNow();
             const RunControl::TickResult r = control.tick(true);
+            QVERIFY(!r.failed);
+            if (r.runTimeChecked)
+                checks << t;
             if (r.stampedActive)
                 stamps << t;
             if (r.runTimeExceeded)
@@ -305,11 +312,13 @@ private Q_SLOTS:
             if (t == 60)
                 QCOMPARE(Db::dateTime(s.centralRow(ctx.log_id).value("active_time")), s.clock.serverNow());
         }
+        QCOMPARE(checks, (QList<int>{30, 60, 90, 120, 150, 180, 210}));
         QCOMPARE(stamps, (QList<int>{60, 120, 180}));
-        QCOMPARE(exceeded, (QList<int>{180, 210}));
-        QCOMPARE(s.prompter.texts, QStringList(2, RunControl::RunTimeExceededText));
+        QCOMPARE(exceeded, (QList<int>{150, 180, 210}));
+        QCOMPARE(s.prompter.texts, QStringList(3, QStringLiteral("逾時:本功能已經逾時使用! 請先離開後再進入!")));
         QCOMPARE(Db::dateTime(s.centralRow(ctx.log_id).value("click_time")), s.clock.serverNow().addSecs(-5));
-        // Idle since 100 s: the 150 s limit is reached at 250 s, after this run.
+        // Idle since 100 s: the 150 s limit is reached at 250 s, but the notice also waits for more
+        // than 59 s since the stamp at 240 s.
         QVERIFY(idle.isEmpty());
         for (int t = 216; t <= 300; ++t) {
             s.clock.advanceSecs(1);
@@ -317,7 +326,40 @@ private Q_SLOTS:
                 idle << t;
         }
         QCOMPARE(idle, QList<int>{300});
-        QCOMPARE(s.notices, QStringList{RunControl::IdleNoticeText});
+        QCOMPARE(s.notices, QStringList{QStringLiteral("逾時:本功能已經逾時使用!\r\n即將自動關閉.")});
+    }
+
+    void timerStampFailureIsTriedAgain_data() { engines(); }
+    void timerStampFailureIsTriedAgain()
+    {
+        // A stamp that fails shows the driver's message once and is tried again a minute later: the
+        // liveness stamps must not end for good, or the same user could start a second copy.
+        QFETCH(QString, engine);
+        Session s(engine, QStringLiteral("stampagain"));
+        SessionContext &ctx = SessionContext::current();
+        ctx.log_id = SessionLog::openSessionLog(QStringLiteral("sordesk"), QString());
+        ctx.stop_sec = 36000;
+        RunControl control;
+        control.prepare();
+        control.startRun();
+        const Db db = s.central();
+        QVERIFY(db.run(QStringLiteral("alter table ssulog rename to ssulog_gone")));
+        QList<int> failed, stamps;
+        for (int t = 1; t <= 130; ++t) {
+            s.clock.advanceSecs(1);
+            if (t == 90)
+                QVERIFY(db.run(QStringLiteral("alter table ssulog_gone rename to ssulog")));
+            const RunControl::TickResult r = control.tick(true);
+            if (r.failed)
+                failed << t;
+            if (r.stampedActive)
+                stamps << t;
+        }
+        QCOMPARE(failed, QList<int>{60});
+        QCOMPARE(stamps, QList<int>{120});
+        QCOMPARE(s.prompter.texts.size(), 1);
+        QVERIFY2(s.prompter.texts.first().contains(QStringLiteral("ssulog")), qPrintable(s.prompter.texts.first()));
+        QCOMPARE(Db::dateTime(s.centralRow(ctx.log_id).value("active_time")), s.clock.serverNow().addSecs(-10));
     }
 
     void timerDoesNotStampWithoutALogRow_data()
@@ -340,6 +382,8 @@ private Q_SLOTS:
         SessionContext::current().log_id = logId;
         SessionContext::current().stop_sec = 3600;
         RunControl control;
+        control.prepare();
+        control.startRun();
         for (int t = 1; t <= 130; ++t) {
             s.clock.advanceSecs(1);
             QVERIFY(!control.tick(centralOpen).stampedActive);

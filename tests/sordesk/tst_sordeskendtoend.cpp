@@ -357,7 +357,7 @@ void TestSordeskEndToEnd::loginRefusals()
     auto window = SordeskMainWindow::fromCommandLine({QStringLiteral("sordeskx"), userId, kLoginPassword});
     window->show();
     QVERIFY(window->refused());
-    QCOMPARE(m_prompter.texts, QStringList{SordeskRules::PortalTooOldMessage});
+    QCOMPARE(m_prompter.texts, QStringList{QStringLiteral("您的主畫面版本過舊! 請先更新主畫面,再進入本作業.")});
     platform.withBoth([&](const Db &central, const Db &) {
         QCOMPARE(central.scalar(QStringLiteral("select count(*) from ssulog")).toInt(), 0);
     });

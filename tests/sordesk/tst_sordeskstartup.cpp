@@ -75,8 +75,8 @@ private Q_SLOTS:
     void timerRules();
     void idleNotice();
     void timerNeedsTheSessionRow();
-    void timerStampFailureStopsTheTimer_data() { engineRows(); }
-    void timerStampFailureStopsTheTimer();
+    void timerStampFailureIsTriedAgain_data() { engineRows(); }
+    void timerStampFailureIsTriedAgain();
     void checkOutAtTheEnd_data() { engineRows(); }
     void checkOutAtTheEnd();
 };
@@ -94,14 +94,14 @@ void TestSordeskStartup::checksInOrder_data()
     const QString user = SordeskFixture::User;
     const QString portal = SordeskFixture::PortalVersion;
     const QString dbFailed = QStringLiteral("連接資料庫(DBS0)失敗!");
-    const QString portalOld = SordeskRules::PortalTooOldMessage;
+    const QString portalOld = QStringLiteral("您的主畫面版本過舊! 請先更新主畫面,再進入本作業.");
     const QString noProject = QStringLiteral("對不起!專案代碼錯誤!(sordeskx)");
-    const QString suspended = SordeskRules::SuspendedMessage;
-    const QString forced = SordeskRules::ForcedUpdateMessage;
-    const QString noUser = SordeskRules::UnknownUserMessage;
-    const QString newer = SordeskRules::NewerVersionMessage;
-    const QString tooMany = RunControl::TooManyRunsMessage;
-    const QString elsewhere = SordeskRules::sameUserWarning(QStringLiteral("pc-other"));
+    const QString suspended = QStringLiteral("對不起!本系統暫停使用!");
+    const QString forced = QStringLiteral("對不起! 版本過舊,無法執行! 請立即 【版本更新】!");
+    const QString noUser = QStringLiteral("對不起!您無法使用本系統.");
+    const QString newer = QStringLiteral("本系統有新版本! 建議您版本更新.");
+    const QString tooMany = QStringLiteral("錯誤：已超出可同時執行次數! 或上次不正常結束! ");
+    const QString elsewhere = QStringLiteral("警告! 目前有相同使用者正在執行本系統!\r      其電腦名稱為 pc-other\r      (相同使用者同時段僅能執行1個相同功能)\r      (如果您是因為斷訊,則請10分鐘後再進入)\r      請先退出再執行!");
     const QString own = QStringLiteral("update ssproj set %1 where proj_id = 'sordeskx'");
     const QString lobby = QStringLiteral("update ssproj set %1 where proj_id = 'lobbyx'");
     const QString noUserRow = QStringLiteral("delete from ssuser");
@@ -375,8 +375,8 @@ void TestSordeskStartup::timerRules()
     QCOMPARE(exceeded, (QList<int>{90, 120, 150}));
     QCOMPARE(stamps, (QList<int>{60, 120}));
     QCOMPARE(idle, QList<int>{120});
-    QCOMPARE(f.prompter.texts, QStringList(3, RunControl::RunTimeExceededText));
-    QCOMPARE(f.notices, QStringList{RunControl::IdleNoticeText});
+    QCOMPARE(f.prompter.texts, QStringList(3, QStringLiteral("逾時:本功能已經逾時使用! 請先離開後再進入!")));
+    QCOMPARE(f.notices, QStringList{QStringLiteral("逾時:本功能已經逾時使用!\r\n即將自動關閉.")});
     // The stamps are server times; the last run-time event at 150 s stamped click_time again.
     QCOMPARE(Db::dateTime(f.value(QStringLiteral("select active_time from ssulog where id_no = :id"),
                                   {{QStringLiteral("id"), logId}})),
@@ -447,7 +447,7 @@ void TestSordeskStartup::timerNeedsTheSessionRow()
                 .isNull());
 }
 
-void TestSordeskStartup::timerStampFailureStopsTheTimer()
+void TestSordeskStartup::timerStampFailureIsTriedAgain()
 {
     QFETCH(QString, engine);
     SordeskFixture f(engine, QStringLiteral("stampfail"));
@@ -455,12 +455,21 @@ void TestSordeskStartup::timerStampFailureStopsTheTimer()
     QVERIFY(start(f, SordeskFixture::User, SordeskFixture::PortalVersion, &rules).started);
     f.exec(QStringLiteral("alter table ssulog rename to ssulog_gone"));
     f.clock.advanceSecs(60);
-    const SordeskRules::TickResult r = rules.tick(true);
+    SordeskRules::TickResult r = rules.tick(true);
     QVERIFY(r.failed);
     QVERIFY(!r.stampedActive);
     QCOMPARE(f.prompter.texts.size(), 1);
     QVERIFY2(f.prompter.texts.first().contains(QStringLiteral("ssulog")),
              qPrintable(f.prompter.texts.first()));
+    // Not every second while the server is away, but on the stamp's next turn.
+    f.clock.advanceSecs(1);
+    QVERIFY(!rules.tick(true).failed);
+    f.exec(QStringLiteral("alter table ssulog_gone rename to ssulog"));
+    f.clock.advanceSecs(59);
+    r = rules.tick(true);
+    QVERIFY(!r.failed);
+    QVERIFY(r.stampedActive);
+    QCOMPARE(f.prompter.texts.size(), 1);
 }
 
 void TestSordeskStartup::checkOutAtTheEnd()

@@ -356,16 +356,16 @@ void TestSordeskWindow::timerPasses()
     f.noticeAnswer = 0;
     f.clock.advanceSecs(SessionContext::current().stop_sec);
     window.onTimer();
-    QCOMPARE(f.notices, QStringList{RunControl::IdleNoticeText});
+    QCOMPARE(f.notices, QStringList{QStringLiteral("逾時:本功能已經逾時使用!\r\n即將自動關閉.")});
     QVERIFY(window.statusLabel()->text().isEmpty());
     QVERIFY(window.runTimer()->isActive());
 
-    // A failing stamp shows the driver's message and leaves the timer off.
+    // A failing stamp shows the driver's message; the timer goes on, so the stamps resume.
     f.exec(QStringLiteral("alter table ssulog rename to ssulog_gone"));
     f.clock.advanceSecs(60);
     f.noticeAnswer = 1;
     window.onTimer();
-    QVERIFY(!window.runTimer()->isActive());
+    QVERIFY(window.runTimer()->isActive());
     QVERIFY(!f.prompter.texts.isEmpty());
     QVERIFY2(f.prompter.texts.last().contains(QStringLiteral("ssulog")), qPrintable(f.prompter.texts.last()));
     f.exec(QStringLiteral("alter table ssulog_gone rename to ssulog"));

@@ -223,8 +223,7 @@ class TestNetworkBootstrap : public QObject
 
     void needFtp()
     {
-        if (!m_ftp)
-            QSKIP(qPrintable(m_ftpWhyNot));
+        RAVO_REQUIRE(m_ftp, qPrintable(m_ftpWhyNot));
         pointFtpAt(m_ftp->port());
     }
 
@@ -410,8 +409,7 @@ private Q_SLOTS:
     void dataSourcesServeUnixOdbcTools()
     {
         QFETCH(QString, engine);
-        if (QStandardPaths::findExecutable(QStringLiteral("odbcinst")).isEmpty())
-            QSKIP("unixODBC's odbcinst is not installed");
+        RAVO_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("odbcinst")).isEmpty(), "unixODBC's odbcinst is not installed");
         Platform platform(engine);
         writeLocal(kCtl, platform.address().toLocal8Bit() + "\r\n");
         ScriptedPrompter prompter;
@@ -454,8 +452,7 @@ private Q_SLOTS:
                  qPrintable(gxpodb));
         QVERIFY2(!posdata.contains(QStringLiteral("Password"), Qt::CaseInsensitive), qPrintable(posdata));
 
-        if (QStandardPaths::findExecutable(QStringLiteral("isql")).isEmpty())
-            QSKIP("unixODBC's isql is not installed");
+        RAVO_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("isql")).isEmpty(), "unixODBC's isql is not installed");
         const QString password = QStringLiteral("Boot5trap9x");
         const QString login = platform.addLogin(password);
         int code = -1;
@@ -540,7 +537,7 @@ private Q_SLOTS:
         // Attempt 5 asks before it goes to the update server (which cannot be reached here) and then
         // reads the address file once more.
         QCOMPARE(prompter.texts,
-                 (QStringList{NetworkBootstrap::UpdateQuestion, NetworkBootstrap::NoAddressFound}));
+                 (QStringList{QStringLiteral("無法取得平台正確的網路位址! 選擇 Yes-版本更新, No-再試一次!"), QStringLiteral("對不起! 找不到網路位址, 無法連線! 請稍候再執行!")}));
         QCOMPARE(attemptsOf(bootstrap), (QList<QPair<int, QString>>{{1, platform.unreachable(0)},
                                                                     {3, platform.unreachable(1)},
                                                                     {4, QString()},
@@ -561,13 +558,13 @@ private Q_SLOTS:
             const QByteArray e = engine.toLatin1() + ": ";
             QTest::newRow((e + "dbsys address of 6 characters").constData())
                 << engine << "1.2.34"
-                << "*" << int(Outcome::End) << QStringList{NetworkBootstrap::NoAddressFound};
+                << "*" << int(Outcome::End) << QStringList{QStringLiteral("對不起! 找不到網路位址, 無法連線! 請稍候再執行!")};
             QTest::newRow((e + "dbsys address not a host or folder").constData())
                 << engine << "db host;x"
-                << "*" << int(Outcome::End) << QStringList{NetworkBootstrap::NoAddressFound};
+                << "*" << int(Outcome::End) << QStringList{QStringLiteral("對不起! 找不到網路位址, 無法連線! 請稍候再執行!")};
             QTest::newRow((e + "empty posdata address").constData())
                 << engine << "*"
-                << "" << int(Outcome::End) << QStringList{NetworkBootstrap::NetworkError};
+                << "" << int(Outcome::End) << QStringList{QStringLiteral("網路異常(01)!無法執行!")};
             QTest::newRow((e + "posdata address present").constData())
                 << engine << "*"
                 << "10.1.2.3" << int(Outcome::Ready) << QStringList();
@@ -591,8 +588,8 @@ private Q_SLOTS:
         prompter.answerNext(Prompter::No);
         NetworkBootstrap bootstrap(prompter);
         QCOMPARE(int(bootstrap.run()), outcome);
-        if (texts.value(0) == NetworkBootstrap::NoAddressFound)
-            texts.prepend(NetworkBootstrap::UpdateQuestion); // attempt 5 is reached
+        if (texts.value(0) == QStringLiteral("對不起! 找不到網路位址, 無法連線! 請稍候再執行!"))
+            texts.prepend(QStringLiteral("無法取得平台正確的網路位址! 選擇 Yes-版本更新, No-再試一次!")); // attempt 5 is reached
         QCOMPARE(prompter.texts, texts);
         // "posdata" takes the credential server's address once that is known, not its own row.
         QCOMPARE(OdbcDataSources::read(QStringLiteral("posdata")).exists(), outcome == int(Outcome::Ready));
@@ -628,7 +625,7 @@ private Q_SLOTS:
         NetworkBootstrap bootstrap(prompter);
         QCOMPARE(bootstrap.run(), Outcome::Ready);
         QCOMPARE(bootstrap.setOdbc(QStringLiteral("unix")), written);
-        QCOMPARE(prompter.texts, written ? QStringList() : QStringList{NetworkBootstrap::NetworkError});
+        QCOMPARE(prompter.texts, written ? QStringList() : QStringList{QStringLiteral("網路異常(01)!無法執行!")});
         const DataSource ds = OdbcDataSources::read(QStringLiteral("unix"));
         QCOMPARE(ds.exists(), written);
         if (written) {
@@ -648,11 +645,11 @@ private Q_SLOTS:
         ScriptedPrompter prompter;
         NetworkBootstrap bootstrap(prompter);
         QVERIFY(!bootstrap.setOdbc(QStringLiteral("posdata"))); // the credential database is not known yet
-        QCOMPARE(prompter.texts, QStringList{NetworkBootstrap::NetworkError});
+        QCOMPARE(prompter.texts, QStringList{QStringLiteral("網路異常(01)!無法執行!")});
         // With no address file at all and outside start-up nobody is asked: the download is tried.
         bootstrap.setAttempt(1);
         QVERIFY(!bootstrap.setOdbc(QStringLiteral("dbsys")));
-        QCOMPARE(prompter.texts, QStringList{NetworkBootstrap::NetworkError});
+        QCOMPARE(prompter.texts, QStringList{QStringLiteral("網路異常(01)!無法執行!")});
         QCOMPARE(attemptsOf(bootstrap), (QList<QPair<int, QString>>{{1, QString()}}));
     }
 
@@ -678,8 +675,8 @@ private Q_SLOTS:
         NetworkBootstrap bootstrap(prompter);
         const Outcome outcome = bootstrap.run();
         QCOMPARE(attemptsOf(bootstrap).value(0), qMakePair(1, host));
-        QCOMPARE(prompter.texts.count(NetworkBootstrap::UpdateQuestion), 1);
-        QCOMPARE(prompter.texts.first(), NetworkBootstrap::UpdateQuestion);
+        QCOMPARE(prompter.texts.count(QStringLiteral("無法取得平台正確的網路位址! 選擇 Yes-版本更新, No-再試一次!")), 1);
+        QCOMPARE(prompter.texts.first(), QStringLiteral("無法取得平台正確的網路位址! 選擇 Yes-版本更新, No-再試一次!"));
         if (platform.isPostgres()) {
             QCOMPARE(outcome, Outcome::Ready);
             QCOMPARE(attemptsOf(bootstrap).size(), 1);
@@ -688,7 +685,7 @@ private Q_SLOTS:
             // Every attempt fails; the second download (attempt 5) asks no more.
             QCOMPARE(outcome, Outcome::End);
             QCOMPARE(prompter.texts,
-                     (QStringList{NetworkBootstrap::UpdateQuestion, NetworkBootstrap::NoAddressFound}));
+                     (QStringList{QStringLiteral("無法取得平台正確的網路位址! 選擇 Yes-版本更新, No-再試一次!"), QStringLiteral("對不起! 找不到網路位址, 無法連線! 請稍候再執行!")}));
             QCOMPARE(OdbcDataSources::read(QStringLiteral("dbsysv")).kind, DataSource::Kind::PostgreSQL);
             QCOMPARE(attemptsOf(bootstrap).last(), qMakePair(5, host));
         }
@@ -705,7 +702,7 @@ private Q_SLOTS:
         NetworkBootstrap bootstrap(prompter);
         QCOMPARE(bootstrap.run(), Outcome::OpenWebAndEnd);
         QVERIFY(bootstrap.webUpdateRequested());
-        QCOMPARE(prompter.texts, QStringList{NetworkBootstrap::UpdateQuestion});
+        QCOMPARE(prompter.texts, QStringList{QStringLiteral("無法取得平台正確的網路位址! 選擇 Yes-版本更新, No-再試一次!")});
         QVERIFY(bootstrap.attempts().isEmpty());
         QVERIFY(!localExists(kCtl));
         QVERIFY(!localExists(QStringLiteral("c:\\ftp_ip.txtk"))); // the update server was never asked
@@ -740,7 +737,7 @@ private Q_SLOTS:
         NetworkBootstrap bootstrap(prompter);
         QCOMPARE(bootstrap.run(), Outcome::End);
         QCOMPARE(prompter.texts,
-                 (QStringList{NetworkBootstrap::UpdateQuestion, NetworkBootstrap::NoAddressFound}));
+                 (QStringList{QStringLiteral("無法取得平台正確的網路位址! 選擇 Yes-版本更新, No-再試一次!"), QStringLiteral("對不起! 找不到網路位址, 無法連線! 請稍候再執行!")}));
         QVERIFY(localExists(QStringLiteral("c:\\ftp_ip.txtk"))); // the download did take place
         QCOMPARE(attemptsOf(bootstrap).last(), qMakePair(5, QString()));
         for (const NetworkBootstrap::Attempt &a : bootstrap.attempts())

@@ -174,7 +174,7 @@ void TestPortalLogin::checksInOrder_data()
     const int accepted = int(PortalLogin::Outcome::Accepted);
     const int end = int(PortalLogin::Outcome::End);
     const int web = int(PortalLogin::Outcome::OpenWebAndEnd);
-    const QString sameUser = RunControl::sameUserWarning(QStringLiteral("pc-other"));
+    const QString sameUser = QStringLiteral("警告! 目前有相同使用者正在執行本系統!\r      其電腦名稱為 pc-other\r      (相同使用者同時段僅能執行1個相同功能)\r      (如果您是因為斷訊,則請10分鐘後再進入)\r      請先退出再執行!");
     for (const QString &e : test::engines()) {
         const char *n = qPrintable(e);
         QTest::addRow("%s accepted", n) << e << QStringList() << -1 << kTaxNo << QStringList() << accepted;
@@ -183,24 +183,24 @@ void TestPortalLogin::checksInOrder_data()
             << QStringList{QStringLiteral("對不起!專案代碼錯誤!(lobbyx)")} << end;
         QTest::addRow("%s suspended", n)
             << e << QStringList{QStringLiteral("update ssproj set stop_run = 'Y'")} << -1 << kTaxNo
-            << QStringList{PortalLogin::SuspendedMessage} << end;
+            << QStringList{QStringLiteral("對不起!系統維護中!本系統暫停使用!")} << end;
         QTest::addRow("%s too old", n)
             << e << QStringList{QStringLiteral("update ssproj set begin_ver = 'v100.08.01'")} << -1 << kTaxNo
-            << QStringList{PortalLogin::versionMismatchMessage()} << web;
+            << QStringList{(QStringLiteral("[主畫面] 版本不符! 請上網版本更新!(網址 ") + Settings::instance().value(QStringLiteral("network/web_address")) + QStringLiteral(" )"))} << web;
         QTest::addRow("%s too new", n)
             << e << QStringList{QStringLiteral("update ssproj set end_ver = 'v100.07.06'")} << -1 << kTaxNo
-            << QStringList{PortalLogin::versionMismatchMessage()} << web;
+            << QStringList{(QStringLiteral("[主畫面] 版本不符! 請上網版本更新!(網址 ") + Settings::instance().value(QStringLiteral("network/web_address")) + QStringLiteral(" )"))} << web;
         QTest::addRow("%s newer version", n)
             << e << QStringList{QStringLiteral("update ssproj set curr_ver = 'v100.08.01'")} << -1 << kTaxNo
-            << QStringList{PortalLogin::NewerVersionMessage} << accepted;
+            << QStringList{QStringLiteral("[主畫面]有新版本! 建議您版本更新.")} << accepted;
         QTest::addRow("%s same user 9 minutes ago", n)
             << e << QStringList() << 9 << kTaxNo << QStringList{sameUser} << end;
         QTest::addRow("%s same user 11 minutes ago", n)
             << e << QStringList() << 11 << kTaxNo << QStringList() << accepted;
         QTest::addRow("%s wrong account", n) << e << QStringList() << -1 << QStringLiteral("12345675")
-                                             << QStringList{PortalLogin::WrongAccountMessage} << end;
+                                             << QStringList{QStringLiteral("帳號錯誤!無法繼續!")} << end;
         QTest::addRow("%s empty account", n)
-            << e << QStringList() << -1 << QString() << QStringList{PortalLogin::WrongAccountMessage} << end;
+            << e << QStringList() << -1 << QString() << QStringList{QStringLiteral("帳號錯誤!無法繼續!")} << end;
     }
 }
 
@@ -245,7 +245,7 @@ void TestPortalLogin::checksInOrder()
                              own)
                          .toInt();
     const bool wentAsFarAsTheAccount =
-        outcome == int(PortalLogin::Outcome::Accepted) || texts.value(0) == PortalLogin::WrongAccountMessage;
+        outcome == int(PortalLogin::Outcome::Accepted) || texts.value(0) == QStringLiteral("帳號錯誤!無法繼續!");
     QCOMPARE(runs, wentAsFarAsTheAccount ? 1 : 0);
     QCOMPARE(open, outcome == int(PortalLogin::Outcome::Accepted) ? 1 : 0);
     QCOMPARE(SessionContext::current().log_id > 0, outcome == int(PortalLogin::Outcome::Accepted));
@@ -253,7 +253,7 @@ void TestPortalLogin::checksInOrder()
         QCOMPARE(gxpodbCalls, 1);
         QCOMPARE(SessionContext::current().bran_name, QStringLiteral("大同食品股份有限公司"));
         QCOMPARE(SessionContext::current().store_type, QStringLiteral("0"));
-        QVERIFY(result.caption.startsWith(PortalLogin::Title));
+        QVERIFY(result.caption.startsWith(QStringLiteral("凱泓宇--商流協作共享網")));
         QCOMPARE(result.dateLabel, QStringLiteral("  西元 2026年12月14日"));
         QCOMPARE(SessionContext::current().msg_sec, 30);
     }
@@ -266,9 +266,9 @@ void TestPortalLogin::approvedChangeEndsUntilTheNewNumberIsUsed()
     change(p, QStringLiteral("update imfcty_ask set old_tax_no = :o, verify_ok = 'Y'"),
            {{QStringLiteral("o"), kOldTaxNo}});
     const QString notice =
-        PortalLogin::approvalNotice(QStringLiteral("大同食品股份有限公司"), QStringLiteral("大同食品"),
-                                    kTaxNo, QStringLiteral("02-8765432"), QStringLiteral("02-8765433"),
-                                    QStringLiteral("新北市板橋區文化路二段5號"));
+        QStringLiteral("您的公司註冊資料已經核准修改! \r公司名稱：大同食品股份有限公司\r    簡稱：大同食品\r統一編號：") +
+        kTaxNo + QStringLiteral("\r    電話：02-8765432\r    傳真：02-8765433\r公司地址：新北市板橋區文化路二段5號\r"
+                                "請確定後離開系統,再以新帳號登入");
 
     auto attempt = [&](const QString &account, Prompter::Answer answer) {
         test::forgetLogins();
@@ -321,7 +321,7 @@ void TestPortalLogin::missingBusinessNumberEndsAfterThirtySeconds()
     const QDateTime before = m_clock.pcNow();
     const PortalLogin::Result result = login.afterLogin({});
     QCOMPARE(result.outcome, PortalLogin::Outcome::End);
-    QCOMPARE(m_prompter.texts, QStringList{PortalLogin::AccountTimeoutMessage});
+    QCOMPARE(m_prompter.texts, QStringList{QStringLiteral("讀取帳號過久!無法繼續!")});
     const qint64 waited = before.secsTo(m_clock.pcNow());
     QVERIFY2(waited >= PortalLogin::AccountWaitSecs && waited <= PortalLogin::AccountWaitSecs + 2,
              qPrintable(QString::number(waited)));

@@ -206,8 +206,8 @@ void TestPortalWindow::wrongPasswordKeepsTheDialogThenTheSupplierStartsTheOrderD
     answerLoginDialog({{m_supplier.userId, QStringLiteral("wrong1"), m_taxNo},
                        {m_supplier.userId, m_supplier.password, m_taxNo}});
     QCOMPARE(window.startUp(), LobbyMainWindow::StartOutcome::Running);
-    QCOMPARE(m_prompter.texts.value(0), PortalLogin::WrongLoginMessage);
-    QVERIFY(window.windowTitle().startsWith(PortalLogin::Title));
+    QCOMPARE(m_prompter.texts.value(0), QStringLiteral("輸入之使用者名稱或密碼不正確,請重新輸入!!!"));
+    QVERIFY(window.windowTitle().startsWith(QStringLiteral("凱泓宇--商流協作共享網")));
     QCOMPARE(readFirstLine(QStringLiteral("c:\\ravo\\pub\\proj\\dbsys_ip.ok")), m_folder);
     const QString openRuns =
         QStringLiteral("select count(*) from ssulog where user_id = :u and prog_id = '%1'"

@@ -76,6 +76,8 @@ private Q_SLOTS:
             QCOMPARE(child->focusPolicy(), Qt::NoFocus);
         QVERIFY(notice->windowFlags().testFlag(Qt::Tool));
         QVERIFY(notice->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+        // A note, not a window: no frame with minimise, maximise and close buttons.
+        QVERIFY(notice->windowFlags().testFlag(Qt::FramelessWindowHint));
         QCOMPARE(notice->windowTitle(), QStringLiteral("訊息"));
         QCOMPARE(notice->accessibleName(), QStringLiteral("訊息"));
         delete alive.data();
@@ -212,6 +214,33 @@ private Q_SLOTS:
             left = ending.showNotice(plain(QStringLiteral("三")));
         }
         QVERIFY(left.isNull());
+    }
+
+    void openNoticesStandOneAboveTheOther()
+    {
+        // Three notices at once rest one above the other, none covering another; when the lowest
+        // has left, the next notice takes its place instead of piling up higher.
+        NoticeBoard board;
+        board.setTimings(1, 60000);
+        QList<QPointer<SlideInNotice>> shown;
+        for (const QString &text : {QStringLiteral("一"), QStringLiteral("二\n第二行\n第三行"), QStringLiteral("三")})
+            shown << board.showNotice(plain(text));
+        for (const auto &n : std::as_const(shown))
+            QTRY_COMPARE(n->phase(), SlideInNotice::Phase::Staying);
+        for (int i = 0; i < shown.size(); ++i) {
+            QCOMPARE(shown[i]->y(), shown[i]->restingY());
+            for (int j = i + 1; j < shown.size(); ++j)
+                QVERIFY2(!shown[i]->frameGeometry().intersects(shown[j]->frameGeometry()),
+                         qPrintable(QStringLiteral("%1 and %2 overlap").arg(i).arg(j)));
+        }
+        QCOMPARE(shown[0]->stackOffset(), 0);
+        QVERIFY(shown[1]->stackOffset() >= shown[0]->height());
+        QVERIFY(shown[2]->stackOffset() >= shown[1]->stackOffset() + shown[1]->height());
+
+        delete shown[0].data();
+        const QPointer<SlideInNotice> next = board.showNotice(plain(QStringLiteral("四")));
+        QCOMPARE(next->stackOffset(), 0);
+        board.closeAll();
     }
 
     // --- Announcement window ---------------------------------------------------------------------

@@ -1,0 +1,253 @@
+#include "foundation/credentials/ModuleArguments.h"
+#include "foundation/credentials/PasswordDialog.h"
+#include "foundation/dialogs/HelpWindow.h"
+#include "foundation/dialogs/OptionChooser.h"
+#include "foundation/dialogs/TimedNotice.h"
+#include "lobby/LobbyMainWindow.h"
+#include "lobby/LoginDialog.h"
+#include "lobby/launch/PasswordConfirmDialog.h"
+#include "lobby/notices/AnnouncementWindow.h"
+#include "lobby/notices/SlideInNotice.h"
+#include "lobby/notices/TextViewer.h"
+#include "orders/OrderWindow.h"
+#include "orders/SlipPrintWindow.h"
+#include "sordesk/SordeskMainWindow.h"
+#include "tests/orders/OrdersFixture.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTableView>
+#include <QTest>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
+
+#include <functional>
+#include <memory>
+
+using namespace ravo;
+using test::OrdersFixture;
+
+namespace {
+
+// Opens one window of the programs, filled as a user would find it (a query run, lines shown), and
+// returns it shown; the walk frees it.
+using WindowFactory = std::function<QWidget *(OrdersFixture &)>;
+
+struct WindowCase
+{
+    const char *name;
+    WindowFactory open;
+};
+
+const QString kSlipNo = QStringLiteral("110101000001");
+
+template <typename W> W *shown(W *window)
+{
+    window->show();
+    return window;
+}
+
+// Every window of the three programs: a window added later adds its line here. (billdeskx has no
+// windows of its own yet; its windows join the list as they are built.)
+const QList<WindowCase> &windows()
+{
+    static const QList<WindowCase> list{
+        // lobbyx
+        {"lobbyx: portal", [](OrdersFixture &) { return shown(new lobby::LobbyMainWindow); }},
+        {"lobbyx: login dialog",
+         [](OrdersFixture &) { return shown(new lobby::LoginDialog([](const lobby::TypedLogin &) { return false; })); }},
+        {"lobbyx: launch password", [](OrdersFixture &) { return shown(new lobby::PasswordConfirmDialog); }},
+        {"lobbyx: system announcement",
+         [](OrdersFixture &f) {
+             return shown(new lobby::AnnouncementWindow(
+                 QStringLiteral("凱泓宇--商流協作共享網"),
+                 lobby::Announcement{QStringLiteral("T1"), QStringLiteral("系統維護"), QStringLiteral("今晚停機")},
+                 f.central()));
+         }},
+        {"lobbyx: text viewer",
+         [](OrdersFixture &) { return shown(new lobby::TextViewer(QStringLiteral("說明"), QStringLiteral("內容"))); }},
+        {"lobbyx: slide-in notice",
+         [](OrdersFixture &) {
+             return shown(new lobby::SlideInNotice(lobby::Notice{QStringLiteral("新訂單"), lobby::Notice::Information,
+                                                                 QStringLiteral("P"), kSlipNo}));
+         }},
+        {"lobbyx: password change", [](OrdersFixture &) { return shown(new PasswordDialog(QStringLiteral("u0200010"))); }},
+        // sordeskx
+        {"sordeskx: menu", [](OrdersFixture &) -> QWidget * {
+             // Not shown: showing runs the start-up, which needs the portal's command line.
+             auto *w = new sordesk::SordeskMainWindow(ModuleArguments{});
+             w->statusLabel()->setText(QStringLiteral("使用者及密碼驗證中..."));
+             return w;
+         }},
+        {"sordeskx: order window with a slip and its lines",
+         [](OrdersFixture &f) -> QWidget * {
+             OrdersFixture::Slip slip;
+             slip.no = kSlipNo;
+             f.slip(slip);
+             auto *w = shown(new orders::OrderWindow(nullptr, [](const orders::OrderPickupRules::PrintRequest &) {}));
+             w->storeField()->setText(OrdersFixture::StoreA);
+             w->passwordField()->setText(OrdersFixture::Password);
+             w->query();
+             w->showLines();
+             return w;
+         }},
+        {"sordeskx: slip printing",
+         [](OrdersFixture &) -> QWidget * {
+             auto *w = new orders::SlipPrintWindow;
+             orders::OrderPickupRules::PrintRequest r;
+             r.store = OrdersFixture::StoreA;
+             r.slipNo = kSlipNo;
+             r.vendor = OrdersFixture::Vendor;
+             r.slipDate = QStringLiteral("1151210");
+             r.slipCode = QStringLiteral("P");
+             w->openFor(r, QStringLiteral("配銷通路平台"));
+             return shown(w);
+         }},
+        {"sordeskx: option chooser",
+         [](OrdersFixture &) {
+             auto *w = new OptionChooser;
+             w->setOptions({QStringLiteral("補貨建議表"), QStringLiteral("不選擇")});
+             return shown(w);
+         }},
+        {"shared: help window",
+         [](OrdersFixture &) -> QWidget * { return HelpWindow::open(QStringLiteral("oe021"), QStringLiteral("說明"), true, nullptr); }},
+        {"shared: timed notice",
+         [](OrdersFixture &) { return shown(new TimedNotice(QStringLiteral("逾時:本功能已經逾時使用!"))); }},
+    };
+    return list;
+}
+
+QString plain(QString text)
+{
+    if (Qt::mightBeRichText(text))
+        text = QTextDocumentFragment::fromHtml(text).toPlainText();
+    return text.remove(QLatin1Char('&')).simplified();
+}
+
+QString describe(const QWidget *w)
+{
+    return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
+}
+
+bool interactive(const QWidget *w)
+{
+    return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLineEdit *>(w) ||
+           qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractItemView *>(w) ||
+           qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QTextEdit *>(w) ||
+           qobject_cast<const QPlainTextEdit *>(w) || qobject_cast<const QMenuBar *>(w);
+}
+
+// Parts of a composite widget (a grid's header and corner button, a combo box's editor) are named
+// by the widget they belong to.
+bool insideComposite(const QWidget *w, const QWidget *window)
+{
+    for (const QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget()) {
+        if (qobject_cast<const QAbstractItemView *>(p) || qobject_cast<const QComboBox *>(p) ||
+            qobject_cast<const QAbstractSpinBox *>(p) || qobject_cast<const QMenuBar *>(p))
+            return true;
+    }
+    return false;
+}
+
+QStringList problemsOf(QWidget *window)
+{
+    QStringList out;
+    QAccessibleInterface *own = QAccessible::queryAccessibleInterface(window);
+    if (!own || own->text(QAccessible::Name).trimmed().isEmpty())
+        out << QStringLiteral("the window has no accessible name");
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(window) || insideComposite(w, window))
+            continue;
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+        if (!iface) {
+            out << QStringLiteral("no accessible interface: ") + describe(w);
+            continue;
+        }
+        const QString name = iface->text(QAccessible::Name).simplified();
+        if (interactive(w)) {
+            if (w->objectName().isEmpty())
+                out << QStringLiteral("no objectName: ") + describe(w) + QStringLiteral(" named ") + name;
+            if (name.isEmpty())
+                out << QStringLiteral("no accessible name: ") + describe(w);
+        }
+        if (auto *label = qobject_cast<QLabel *>(w)) {
+            const QString text = plain(label->text());
+            const QString spoken =
+                plain(iface->text(QAccessible::Name) + QLatin1Char(' ') + iface->text(QAccessible::Value));
+            if (!text.isEmpty() && !spoken.contains(text))
+                out << QStringLiteral("%1 shows \"%2\" but a screen reader hears \"%3\"").arg(describe(w), text, spoken);
+        }
+        if (auto *view = qobject_cast<QTableView *>(w); view && view->model()) {
+            QAccessibleTableInterface *table = iface->tableInterface();
+            if (!table) {
+                out << QStringLiteral("no table interface: ") + describe(w);
+                continue;
+            }
+            int visible = 0;
+            for (int c = 0; c < view->model()->columnCount(); ++c)
+                visible += view->isColumnHidden(c) ? 0 : 1;
+            if (table->columnCount() != visible)
+                out << QStringLiteral("%1 shows %2 columns but exposes %3").arg(describe(w)).arg(visible).arg(table->columnCount());
+            for (int c = 0; c < table->columnCount(); ++c) {
+                if (view->model()->headerData(c, Qt::Horizontal).toString().trimmed().isEmpty())
+                    out << QStringLiteral("%1 column %2 has no caption").arg(describe(w)).arg(c);
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+class TestAccessibilityWalk : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QAccessible::setActive(true); }
+
+    void everyWindowSpeaks_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < windows().size(); ++i)
+            QTest::newRow(windows().at(i).name) << i;
+    }
+    void everyWindowSpeaks()
+    {
+        // Every control a user can reach has a name a screen reader can say, every label says what it
+        // shows now (a message bar's "計選出: 1 筆", not just "訊息"), and grids expose only the columns
+        // they show, under their captions.
+        QFETCH(int, index);
+        OrdersFixture f(QStringLiteral("sqlite"), QStringLiteral("walk%1").arg(index));
+        QPointer<QWidget> window = windows().at(index).open(f);
+        QVERIFY(window);
+        QCoreApplication::processEvents();
+        const QStringList problems = problemsOf(window);
+        delete window.data();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    void valueLabelsFollowTheirText()
+    {
+        // The order window's message bar: the caption alone would hide every message.
+        OrdersFixture f(QStringLiteral("sqlite"), QStringLiteral("walkvalue"));
+        orders::OrderWindow window(nullptr, [](const orders::OrderPickupRules::PrintRequest &) {});
+        window.show();
+        window.storeField()->setText(OrdersFixture::StoreB);
+        window.query();
+        QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(window.messageBar());
+        QVERIFY(bar);
+        QCOMPARE(bar->text(QAccessible::Name), QStringLiteral("訊息 計選出: 0 筆"));
+        QCOMPARE(bar->text(QAccessible::Value), QStringLiteral("計選出: 0 筆 "));
+    }
+};
+
+QTEST_MAIN(TestAccessibilityWalk)
+#include "tst_accessibilitywalk.moc"
