@@ -276,6 +276,7 @@ OrderWindow::OrderWindow(QWidget *parent, OrderPickupRules::PrintWindowOpener op
 
     setResult(rules->result(), m_resultGrid, kResultColumns);
     m_resultGrid->verticalHeader()->hide();
+    fitGrid(m_resultGrid, QStringLiteral("店名"));
     updateSlipButtons();
     resize(1100, 760);
 }

@@ -37,8 +37,13 @@ GridColumns *GridColumns::attach(QTableView *view, const QString &key, const QSt
 {
     if (!view)
         return nullptr;
-    if (GridColumns *existing = of(view))
+    if (GridColumns *existing = of(view)) {
+        if (!stretchCaption.isEmpty() && existing->m_stretchCaption != stretchCaption) {
+            existing->m_stretchCaption = stretchCaption;
+            existing->fit();
+        }
         return existing;
+    }
     return new GridColumns(view, key, stretchCaption);
 }
 
