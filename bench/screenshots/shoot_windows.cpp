@@ -50,7 +50,8 @@ bool save(QWidget *window, const QString &path)
     QPainter p(&image);
     p.setFont(font);
     p.setPen(Qt::white);
-    p.drawText(QRect(10, 0, content.width() - 20, bar), Qt::AlignVCenter | Qt::AlignLeft, window->windowTitle());
+    p.drawText(QRect(10, 0, content.width() - 20, bar), Qt::AlignVCenter | Qt::AlignLeft,
+               window->windowTitle());
     p.drawPixmap(0, bar, content);
     p.end();
     const bool ok = image.save(path);
@@ -125,7 +126,8 @@ int main(int argc, char *argv[])
     ok &= save(&menu, out.filePath(QStringLiteral("sordesk-menu.png")));
 
     orders::OrderPickupRules::PrintRequest request;
-    orders::OrderWindow orderWindow(&menu, [&request](const orders::OrderPickupRules::PrintRequest &r) { request = r; });
+    orders::OrderWindow orderWindow(
+        &menu, [&request](const orders::OrderPickupRules::PrintRequest &r) { request = r; });
     orderWindow.setWindowTitle(menu.windowTitle());
     orderWindow.show();
     settle();

@@ -145,14 +145,16 @@ void GridColumns::giveSpareWidth()
         if (!m_view->isColumnHidden(c) && c != stretch)
             used += m_view->columnWidth(c);
     }
-    const int natural = qMax(m_view->horizontalHeader()->sectionSizeHint(stretch), contentWidth(stretch)) + kPadding;
+    const int natural =
+        qMax(m_view->horizontalHeader()->sectionSizeHint(stretch), contentWidth(stretch)) + kPadding;
     const int spare = m_view->viewport()->width() - used;
     m_view->setColumnWidth(stretch, qMax(natural, spare));
 }
 
 bool GridColumns::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view && (event->type() == QEvent::Resize || event->type() == QEvent::Show) && !m_fitting) {
+    if (watched == m_view && (event->type() == QEvent::Resize || event->type() == QEvent::Show) &&
+        !m_fitting) {
         m_fitting = true;
         giveSpareWidth();
         m_fitting = false;

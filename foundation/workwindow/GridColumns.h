@@ -18,7 +18,8 @@ class GridColumns : public QObject
 public:
     // Attach after the view has its model. `key` names the grid in the window state ("oe021.linesGrid");
     // `stretchCaption` is the header of the column that takes the spare width (empty: none).
-    static GridColumns *attach(QTableView *view, const QString &key, const QString &stretchCaption = QString());
+    static GridColumns *attach(QTableView *view, const QString &key,
+                               const QString &stretchCaption = QString());
     static GridColumns *of(const QTableView *view);
 
     QString key() const { return m_key; }

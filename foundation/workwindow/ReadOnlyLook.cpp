@@ -62,7 +62,8 @@ void ReadOnlyLook::apply(QWidget *field, bool readOnly)
     const QPalette standard = field->parentWidget() ? field->parentWidget()->palette() : QPalette();
     for (const auto group : {QPalette::Active, QPalette::Inactive}) {
         palette.setColor(group, QPalette::Base,
-                         readOnly ? standard.color(group, QPalette::Window) : standard.color(group, QPalette::Base));
+                         readOnly ? standard.color(group, QPalette::Window)
+                                  : standard.color(group, QPalette::Base));
     }
     field->setPalette(palette);
     if (auto *edit = qobject_cast<QTextEdit *>(field))
@@ -81,7 +82,8 @@ void ReadOnlyLook::follow(QWidget *root)
     if (!root)
         return;
     // The watcher has no meta-object of its own: it is found by its name.
-    QObject *watcher = root->findChild<QObject *>(QStringLiteral("readOnlyWatcher"), Qt::FindDirectChildrenOnly);
+    QObject *watcher =
+        root->findChild<QObject *>(QStringLiteral("readOnlyWatcher"), Qt::FindDirectChildrenOnly);
     if (!watcher)
         watcher = new ReadOnlyWatcher(root);
     const QList<QWidget *> fields = root->findChildren<QWidget *>();

@@ -59,7 +59,8 @@ QRect screenArea(QWidget *window)
 void WindowPlacement::manage(QWidget *window, const QString &key)
 {
     // The keeper has no meta-object of its own: it is found by its name.
-    if (!window || window->findChild<QObject *>(QStringLiteral("windowPlacement"), Qt::FindDirectChildrenOnly))
+    if (!window ||
+        window->findChild<QObject *>(QStringLiteral("windowPlacement"), Qt::FindDirectChildrenOnly))
         return;
     window->installEventFilter(new PlacementKeeper(window, key));
 }

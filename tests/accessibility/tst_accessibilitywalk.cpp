@@ -63,25 +63,32 @@ const QList<WindowCase> &windows()
         // lobbyx
         {"lobbyx: portal", [](OrdersFixture &) { return shown(new lobby::LobbyMainWindow); }},
         {"lobbyx: login dialog",
-         [](OrdersFixture &) { return shown(new lobby::LoginDialog([](const lobby::TypedLogin &) { return false; })); }},
+         [](OrdersFixture &) {
+             return shown(new lobby::LoginDialog([](const lobby::TypedLogin &) { return false; }));
+         }},
         {"lobbyx: launch password", [](OrdersFixture &) { return shown(new lobby::PasswordConfirmDialog); }},
         {"lobbyx: system announcement",
          [](OrdersFixture &f) {
-             return shown(new lobby::AnnouncementWindow(
-                 QStringLiteral("凱泓宇--商流協作共享網"),
-                 lobby::Announcement{QStringLiteral("T1"), QStringLiteral("系統維護"), QStringLiteral("今晚停機")},
-                 f.central()));
+             return shown(new lobby::AnnouncementWindow(QStringLiteral("凱泓宇--商流協作共享網"),
+                                                        lobby::Announcement{QStringLiteral("T1"),
+                                                                            QStringLiteral("系統維護"),
+                                                                            QStringLiteral("今晚停機")},
+                                                        f.central()));
          }},
         {"lobbyx: text viewer",
-         [](OrdersFixture &) { return shown(new lobby::TextViewer(QStringLiteral("說明"), QStringLiteral("內容"))); }},
+         [](OrdersFixture &) {
+             return shown(new lobby::TextViewer(QStringLiteral("說明"), QStringLiteral("內容")));
+         }},
         {"lobbyx: slide-in notice",
          [](OrdersFixture &) {
-             return shown(new lobby::SlideInNotice(lobby::Notice{QStringLiteral("新訂單"), lobby::Notice::Information,
-                                                                 QStringLiteral("P"), kSlipNo}));
+             return shown(new lobby::SlideInNotice(lobby::Notice{
+                 QStringLiteral("新訂單"), lobby::Notice::Information, QStringLiteral("P"), kSlipNo}));
          }},
-        {"lobbyx: password change", [](OrdersFixture &) { return shown(new PasswordDialog(QStringLiteral("u0200010"))); }},
+        {"lobbyx: password change",
+         [](OrdersFixture &) { return shown(new PasswordDialog(QStringLiteral("u0200010"))); }},
         // sordeskx
-        {"sordeskx: menu", [](OrdersFixture &) -> QWidget * {
+        {"sordeskx: menu",
+         [](OrdersFixture &) -> QWidget * {
              // Not shown: showing runs the start-up, which needs the portal's command line.
              auto *w = new sordesk::SordeskMainWindow(ModuleArguments{});
              w->statusLabel()->setText(QStringLiteral("使用者及密碼驗證中..."));
@@ -92,7 +99,8 @@ const QList<WindowCase> &windows()
              OrdersFixture::Slip slip;
              slip.no = kSlipNo;
              f.slip(slip);
-             auto *w = shown(new orders::OrderWindow(nullptr, [](const orders::OrderPickupRules::PrintRequest &) {}));
+             auto *w = shown(
+                 new orders::OrderWindow(nullptr, [](const orders::OrderPickupRules::PrintRequest &) {}));
              w->storeField()->setText(OrdersFixture::StoreA);
              w->passwordField()->setText(OrdersFixture::Password);
              w->query();
@@ -118,7 +126,9 @@ const QList<WindowCase> &windows()
              return shown(w);
          }},
         {"shared: help window",
-         [](OrdersFixture &) -> QWidget * { return HelpWindow::open(QStringLiteral("oe021"), QStringLiteral("說明"), true, nullptr); }},
+         [](OrdersFixture &) -> QWidget * {
+             return HelpWindow::open(QStringLiteral("oe021"), QStringLiteral("說明"), true, nullptr);
+         }},
         {"shared: timed notice",
          [](OrdersFixture &) { return shown(new TimedNotice(QStringLiteral("逾時:本功能已經逾時使用!"))); }},
     };
@@ -134,7 +144,8 @@ QString plain(QString text)
 
 QString describe(const QWidget *w)
 {
-    return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
+    return QStringLiteral("%1 \"%2\"")
+        .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
 }
 
 bool interactive(const QWidget *w)
@@ -183,7 +194,8 @@ QStringList problemsOf(QWidget *window)
             const QString spoken =
                 plain(iface->text(QAccessible::Name) + QLatin1Char(' ') + iface->text(QAccessible::Value));
             if (!text.isEmpty() && !spoken.contains(text))
-                out << QStringLiteral("%1 shows \"%2\" but a screen reader hears \"%3\"").arg(describe(w), text, spoken);
+                out << QStringLiteral("%1 shows \"%2\" but a screen reader hears \"%3\"")
+                           .arg(describe(w), text, spoken);
         }
         if (auto *view = qobject_cast<QTableView *>(w); view && view->model()) {
             QAccessibleTableInterface *table = iface->tableInterface();
@@ -195,7 +207,10 @@ QStringList problemsOf(QWidget *window)
             for (int c = 0; c < view->model()->columnCount(); ++c)
                 visible += view->isColumnHidden(c) ? 0 : 1;
             if (table->columnCount() != visible)
-                out << QStringLiteral("%1 shows %2 columns but exposes %3").arg(describe(w)).arg(visible).arg(table->columnCount());
+                out << QStringLiteral("%1 shows %2 columns but exposes %3")
+                           .arg(describe(w))
+                           .arg(visible)
+                           .arg(table->columnCount());
             for (int c = 0; c < table->columnCount(); ++c) {
                 if (view->model()->headerData(c, Qt::Horizontal).toString().trimmed().isEmpty())
                     out << QStringLiteral("%1 column %2 has no caption").arg(describe(w)).arg(c);

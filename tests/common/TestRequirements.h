@@ -17,13 +17,13 @@ void noteSkipped(const QByteArray &why);
 
 // For a test that needs a server or a tool: fails under scripts/test.sh when `condition` is false,
 // otherwise skips visibly.
-#define RAVO_REQUIRE(condition, why)                                                                    \
-    do {                                                                                                \
-        if (!(condition)) {                                                                             \
-            const QByteArray ravoWhy_ = QByteArray(why);                                                \
-            if (ravo::test::everythingRequired())                                                       \
-                QFAIL(QByteArray("required by scripts/test.sh but missing: " + ravoWhy_).constData());  \
-            ravo::test::noteSkipped(ravoWhy_);                                                          \
-            QSKIP(ravoWhy_.constData());                                                                \
-        }                                                                                               \
+#define RAVO_REQUIRE(condition, why)                                                                         \
+    do {                                                                                                     \
+        if (!(condition)) {                                                                                  \
+            const QByteArray ravoWhy_ = QByteArray(why);                                                     \
+            if (ravo::test::everythingRequired())                                                            \
+                QFAIL(QByteArray("required by scripts/test.sh but missing: " + ravoWhy_).constData());       \
+            ravo::test::noteSkipped(ravoWhy_);                                                               \
+            QSKIP(ravoWhy_.constData());                                                                     \
+        }                                                                                                    \
     } while (false)

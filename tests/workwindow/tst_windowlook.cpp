@@ -27,9 +27,10 @@ namespace {
 QStandardItemModel *lineModel(QObject *parent)
 {
     auto *m = new QStandardItemModel(0, 3, parent);
-    m->setHorizontalHeaderLabels({QStringLiteral("單品條碼"), QStringLiteral("品 名"), QStringLiteral("進價")});
-    m->appendRow({new QStandardItem(QStringLiteral("4710000000013")), new QStandardItem(QStringLiteral("土司")),
-                  new QStandardItem(QStringLiteral("1234.5"))});
+    m->setHorizontalHeaderLabels(
+        {QStringLiteral("單品條碼"), QStringLiteral("品 名"), QStringLiteral("進價")});
+    m->appendRow({new QStandardItem(QStringLiteral("4710000000013")),
+                  new QStandardItem(QStringLiteral("土司")), new QStandardItem(QStringLiteral("1234.5"))});
     return m;
 }
 
@@ -63,7 +64,8 @@ private Q_SLOTS:
 
         // The user drags the bar code column wider: the next grid of the same key opens so.
         view.horizontalHeader()->resizeSection(0, 250);
-        QCOMPARE(WindowState::columnWidths(QStringLiteral("t01.linesGrid")).value(QStringLiteral("單品條碼")), 250);
+        QCOMPARE(WindowState::columnWidths(QStringLiteral("t01.linesGrid")).value(QStringLiteral("單品條碼")),
+                 250);
         QTableView again;
         again.resize(600, 200);
         again.setModel(lineModel(&again));
@@ -80,8 +82,8 @@ private Q_SLOTS:
     {
         // A query reads whole rows; the grid, and a screen reader with it, gets only the shown columns.
         QStandardItemModel source(2, 4);
-        source.setHorizontalHeaderLabels(
-            {QStringLiteral("bran_comp"), QStringLiteral("slip_id"), QStringLiteral("slip_no"), QStringLiteral("nde_amt")});
+        source.setHorizontalHeaderLabels({QStringLiteral("bran_comp"), QStringLiteral("slip_id"),
+                                          QStringLiteral("slip_no"), QStringLiteral("nde_amt")});
         source.setData(source.index(0, 3), 630.0);
         VisibleColumnsModel visible({{QStringLiteral("slip_no"), QStringLiteral("單據號碼")},
                                      {QStringLiteral("nde_amt"), QStringLiteral("合計")}});
@@ -90,7 +92,8 @@ private Q_SLOTS:
         QCOMPARE(visible.headerData(0, Qt::Horizontal).toString(), QStringLiteral("單據號碼"));
         QCOMPARE(visible.headerData(1, Qt::Horizontal).toString(), QStringLiteral("合計"));
         QCOMPARE(visible.rowCount(), 2);
-        QCOMPARE(visible.index(0, 1).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight, int(Qt::AlignRight));
+        QCOMPARE(visible.index(0, 1).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight,
+                 int(Qt::AlignRight));
 
         QTableView view;
         view.setModel(&visible);
@@ -125,8 +128,8 @@ private Q_SLOTS:
     void windowsOpenWholeCentredThenWhereTheyWereLeft()
     {
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-        const QString caption =
-            QStringLiteral("[200010] 統香食品股份有限公司          配銷通路平台  (操作人員: u0200010 姓名:王小明) (DBS:posdata)");
+        const QString caption = QStringLiteral("[200010] 統香食品股份有限公司          配銷通路平台  "
+                                               "(操作人員: u0200010 姓名:王小明) (DBS:posdata)");
         {
             QWidget window;
             window.setWindowTitle(caption);
@@ -155,9 +158,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("systemTitle");
         QTest::addColumn<QString>("callerTitle");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("after the start-up: system_title") << " 配銷通路平台 " << "" << "配銷通路平台";
-        QTest::newRow("before the start-up: the program's title") << "" << "" << "凱泓宇--商流協作共享網";
-        QTest::newRow("a caption the caller names") << " 配銷通路平台 " << "客戶訂單查詢/取單(含退貨單)"
+        QTest::newRow("after the start-up: system_title") << " 配銷通路平台 "
+                                                          << ""
+                                                          << "配銷通路平台";
+        QTest::newRow("before the start-up: the program's title") << ""
+                                                                  << ""
+                                                                  << "凱泓宇--商流協作共享網";
+        QTest::newRow("a caption the caller names") << " 配銷通路平台 "
+                                                    << "客戶訂單查詢/取單(含退貨單)"
                                                     << "客戶訂單查詢/取單(含退貨單)";
     }
     void messageBoxesCarryTheProgramsTitle()
