@@ -30,7 +30,7 @@ echo "portal login of the first demo supplier: user $user, password $password, a
 if [ -z "${DISPLAY:-}" ]; then
     export DISPLAY=:99
     if ! xdpyinfo -display "$DISPLAY" >/dev/null 2>&1; then
-        Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+        Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
         for _ in $(seq 50); do xdpyinfo -display "$DISPLAY" >/dev/null 2>&1 && break; sleep 0.1; done
         echo "no display was set: the portal runs on the virtual display $DISPLAY"
     fi

@@ -2,6 +2,7 @@
 #include "foundation/SessionContext.h"
 #include "foundation/credentials/LoginSetup.h"
 #include "foundation/credentials/ModuleArguments.h"
+#include "platform/DisplayHold.h"
 
 #include <QApplication>
 
@@ -11,7 +12,12 @@ int main(int argc, char *argv[])
 {
     // Before anything copies the arguments: the password leaves the command line here.
     const ravo::ModuleArguments arguments = ravo::ModuleArguments::take(argc, argv);
+    // Qt aborts when the display refuses its connection: wait for it, and keep it from resetting.
+    ravo::DisplayHold display;
+    if (!display.ready())
+        return 1;
     QApplication app(argc, argv);
+    display.release();
     QApplication::setApplicationName(QStringLiteral("billdeskx"));
     ravo::Prompter::setProgramTitle(QStringLiteral("應收帳款請款作業"));
     ravo::SessionContext::current().net_selector = QStringLiteral("2");

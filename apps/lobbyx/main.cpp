@@ -1,13 +1,19 @@
 #include "foundation/Prompter.h"
 #include "foundation/credentials/LoginSetup.h"
 #include "lobby/PortalLogin.h"
+#include "platform/DisplayHold.h"
 #include "lobby/LobbyMainWindow.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    // Qt aborts when the display refuses its connection: wait for it, and keep it from resetting.
+    ravo::DisplayHold display;
+    if (!display.ready())
+        return 1;
     QApplication app(argc, argv);
+    display.release();
     QApplication::setApplicationName(QStringLiteral("lobbyx"));
     ravo::Prompter::setProgramTitle(ravo::lobby::PortalLogin::Title);
     ravo::LoginSetup::installCredentialLogin();

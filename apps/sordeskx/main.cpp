@@ -2,6 +2,7 @@
 #include "foundation/SessionContext.h"
 #include "foundation/credentials/LoginSetup.h"
 #include "foundation/credentials/ModuleArguments.h"
+#include "platform/DisplayHold.h"
 #include "sordesk/SordeskMainWindow.h"
 
 #include <QApplication>
@@ -10,7 +11,12 @@ int main(int argc, char *argv[])
 {
     // Before anything copies the arguments: the password leaves the command line here.
     const ravo::ModuleArguments arguments = ravo::ModuleArguments::take(argc, argv);
+    // Qt aborts when the display refuses its connection: wait for it, and keep it from resetting.
+    ravo::DisplayHold display;
+    if (!display.ready())
+        return 1;
     QApplication app(argc, argv);
+    display.release();
     QApplication::setApplicationName(QStringLiteral("sordeskx"));
     ravo::Prompter::setProgramTitle(ravo::sordesk::SordeskRules::DefaultTitle);
     ravo::SessionContext::current().net_selector = QStringLiteral("2");

@@ -20,6 +20,8 @@ cd "$work"
 xvfb_pid=""
 cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; true; }
 trap cleanup EXIT
+# The display is run as it comes, without -noreset: an X server resets whenever its last client leaves
+# and refuses connections meanwhile, which is what made the programs abort on start.
 if [ -z "${DISPLAY:-}" ]; then
     for n in $(seq 90 99); do
         [ -e "/tmp/.X$n-lock" ] && continue
