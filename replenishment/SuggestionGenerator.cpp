@@ -124,7 +124,7 @@ bool SuggestionGenerator::readCoefficients(Coefficients *out, DbError *error) co
     QHash<int, double> values;
     {
         auto q = m_central.exec(QStringLiteral("select c_seq, c_value from sacval"), {}, error,
-                                      "oe030 coefficients");
+                                "oe030 coefficients");
         if (!q)
             return false;
         QSqlQuery rows = std::move(*q);
@@ -134,8 +134,9 @@ bool SuggestionGenerator::readCoefficients(Coefficients *out, DbError *error) co
         }
     }
     DbError e;
-    const QVariant mean = m_central.scalar(QStringLiteral("select AVG(c_value) t_value from sacval where 1=1"), {},
-                                           &e, "oe030 mean coefficient");
+    const QVariant mean =
+        m_central.scalar(QStringLiteral("select AVG(c_value) t_value from sacval where 1=1"), {}, &e,
+                         "oe030 mean coefficient");
     if (e) {
         if (error)
             *error = e;
@@ -144,7 +145,7 @@ bool SuggestionGenerator::readCoefficients(Coefficients *out, DbError *error) co
     out->fallback = mean.isNull() || !mean.isValid() || mean.toDouble() == 0 ? 1.0 : mean.toDouble();
 
     auto q = m_central.exec(QStringLiteral("select class_s, c_ctl from sacvac"), {}, error,
-                                  "oe030 category flags");
+                            "oe030 category flags");
     if (!q)
         return false;
     QSqlQuery rows = std::move(*q);
@@ -176,8 +177,11 @@ bool SuggestionGenerator::generate(const SuggestionRequest &r, GenerationResult 
         return false;
 
     QString sql = QString::fromLatin1(kItemPass);
-    Params p{{s("bran_comp"), r.store}, {s("fcty_no"), r.vendor}, {s("s_date"), r.startDate},
-             {s("e_date"), r.endDate},  {s("cutoff"), r.cutoff}};
+    Params p{{s("bran_comp"), r.store},
+             {s("fcty_no"), r.vendor},
+             {s("s_date"), r.startDate},
+             {s("e_date"), r.endDate},
+             {s("cutoff"), r.cutoff}};
     if (!r.itemFrom.isEmpty()) {
         sql += QStringLiteral(" and a.item_no between :item_no1 and :item_no2");
         p.insert(s("item_no1"), r.itemFrom);

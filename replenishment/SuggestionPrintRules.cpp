@@ -24,9 +24,9 @@ struct WorkColumn
 };
 
 const WorkColumn kWorkColumns[] = {
-    {"bran_comp", 'C', 6},   {"slip_no", 'C', 12},   {"slip_date", 'C', 7},  {"fcty_no", 'C', 8},
-    {"item_no", 'C', 15},    {"fcty_item", 'C', 15}, {"sug_qty", 'F', 0},    {"item_bname", 'C', 16},
-    {"item_spec", 'C', 6},   {"unit_1", 'C', 2},     {"pack_qty1", 'F', 0},  {"fcty_bname", 'C', 12},
+    {"bran_comp", 'C', 6},   {"slip_no", 'C', 12},   {"slip_date", 'C', 7}, {"fcty_no", 'C', 8},
+    {"item_no", 'C', 15},    {"fcty_item", 'C', 15}, {"sug_qty", 'F', 0},   {"item_bname", 'C', 16},
+    {"item_spec", 'C', 6},   {"unit_1", 'C', 2},     {"pack_qty1", 'F', 0}, {"fcty_bname", 'C', 12},
     {"bran_bname", 'C', 12},
 };
 
@@ -44,8 +44,8 @@ QString insertSql()
     QStringList marks;
     for (const QString &n : names)
         marks << QLatin1Char(':') + n;
-    return QStringLiteral("insert into oe031t1 (") + names.join(QStringLiteral(", ")) + QStringLiteral(") values (") +
-           marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return QStringLiteral("insert into oe031t1 (") + names.join(QStringLiteral(", ")) +
+           QStringLiteral(") values (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 // Numbers as they are: no grouping, no trailing zeros.
@@ -71,10 +71,11 @@ LocalTable SuggestionPrintRules::workTable(const SqlDialect &d)
 {
     QStringList columns;
     for (const WorkColumn &c : kWorkColumns)
-        columns << QString::fromLatin1(c.name) + QLatin1Char(' ') + (c.kind == 'C' ? d.textType(c.width) : d.realType());
+        columns << QString::fromLatin1(c.name) + QLatin1Char(' ') +
+                       (c.kind == 'C' ? d.textType(c.width) : d.realType());
     return {WorkTableName,
-            QStringLiteral("create table ") + WorkTableName + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
-                QLatin1Char(')'),
+            QStringLiteral("create table ") + WorkTableName + QStringLiteral(" (") +
+                columns.join(QStringLiteral(", ")) + QLatin1Char(')'),
             false};
 }
 
@@ -85,7 +86,8 @@ QString SuggestionPrintRules::clockText(const QTime &t)
            QLatin1Char(':') + QString::number(t.minute()) + QLatin1Char(':') + QString::number(t.second());
 }
 
-SuggestionPrintRules::SuggestionPrintRules(const Db &central, const Db &local, Prompter &prompter, QObject *parent)
+SuggestionPrintRules::SuggestionPrintRules(const Db &central, const Db &local, Prompter &prompter,
+                                           QObject *parent)
     : QObject(parent), m_central(central), m_local(local), m_prompter(prompter)
 {}
 
@@ -108,7 +110,8 @@ bool SuggestionPrintRules::emptyWork(DbError *error)
     return m_local.run(QStringLiteral("delete from ") + WorkTableName, {}, error, "oe031 empty");
 }
 
-SuggestionPrintRules::Outcome SuggestionPrintRules::prepare(const QString &storePattern, const QString &slipPattern)
+SuggestionPrintRules::Outcome SuggestionPrintRules::prepare(const QString &storePattern,
+                                                            const QString &slipPattern)
 {
     DbError e;
     if (!emptyWork(&e)) {
@@ -129,14 +132,17 @@ SuggestionPrintRules::Outcome SuggestionPrintRules::prepare(const QString &store
     // suggestion slips of the company's own store links are printed here.
     const SqlDialect &d = m_central.dialect();
     const QString sql =
-        QStringLiteral("select a.bran_comp, a.fcty_no, a.fcty_bname, a.bran_bname, a.slip_date, a.slip_no,"
-                       " b.item_nbname, b.item_spec, b.unit_1, b.pack_qty1, b.item_no, b.fcty_item, b.sug_qty, b.slip_seq"
-                       " from epuslpm a"
-                       " left outer join epuslip b on (b.bran_comp = a.bran_comp and b.slip_code = a.slip_code"
-                       " and b.slip_id = a.slip_id)"
-                       " where a.slip_code = 'S' and exists (select 1 from fctycomp lnk where lnk.comp_no = :gBran_comp"
-                       " and lnk.bran_comp = a.bran_comp and lnk.fcty_no = a.fcty_no) and ") +
-        d.like(s("a.bran_comp"), s("bran_comp")) + QStringLiteral(" and ") + d.like(s("a.slip_no"), s("slip_no1")) +
+        QStringLiteral(
+            "select a.bran_comp, a.fcty_no, a.fcty_bname, a.bran_bname, a.slip_date, a.slip_no,"
+            " b.item_nbname, b.item_spec, b.unit_1, b.pack_qty1, b.item_no, b.fcty_item, b.sug_qty, "
+            "b.slip_seq"
+            " from epuslpm a"
+            " left outer join epuslip b on (b.bran_comp = a.bran_comp and b.slip_code = a.slip_code"
+            " and b.slip_id = a.slip_id)"
+            " where a.slip_code = 'S' and exists (select 1 from fctycomp lnk where lnk.comp_no = :gBran_comp"
+            " and lnk.bran_comp = a.bran_comp and lnk.fcty_no = a.fcty_no) and ") +
+        d.like(s("a.bran_comp"), s("bran_comp")) + QStringLiteral(" and ") +
+        d.like(s("a.slip_no"), s("slip_no1")) +
         QStringLiteral(" order by a.bran_comp, a.slip_no, b.slip_seq");
     const auto rows = m_central.records(sql,
                                         {{s("gBran_comp"), SessionContext::current().bran_comp},
@@ -155,13 +161,15 @@ SuggestionPrintRules::Outcome SuggestionPrintRules::prepare(const QString &store
     const QString insert = insertSql();
     for (const QSqlRecord &r : rows) {
         auto t = [&r](const char *f) { return Db::text(r.value(s(f))); };
-        auto n = [&r](const char *f) { return r.value(s(f)).isNull() ? QVariant() : QVariant(r.value(s(f)).toDouble()); };
-        const Params p{{s("bran_comp"), t("bran_comp")},   {s("slip_no"), t("slip_no")},
-                       {s("slip_date"), t("slip_date")},   {s("fcty_no"), t("fcty_no")},
-                       {s("item_no"), t("item_no")},       {s("fcty_item"), t("fcty_item")},
-                       {s("sug_qty"), n("sug_qty")},       {s("item_bname"), t("item_nbname")},
-                       {s("item_spec"), t("item_spec")},   {s("unit_1"), t("unit_1")},
-                       {s("pack_qty1"), n("pack_qty1")},   {s("fcty_bname"), t("fcty_bname")},
+        auto n = [&r](const char *f) {
+            return r.value(s(f)).isNull() ? QVariant() : QVariant(r.value(s(f)).toDouble());
+        };
+        const Params p{{s("bran_comp"), t("bran_comp")},  {s("slip_no"), t("slip_no")},
+                       {s("slip_date"), t("slip_date")},  {s("fcty_no"), t("fcty_no")},
+                       {s("item_no"), t("item_no")},      {s("fcty_item"), t("fcty_item")},
+                       {s("sug_qty"), n("sug_qty")},      {s("item_bname"), t("item_nbname")},
+                       {s("item_spec"), t("item_spec")},  {s("unit_1"), t("unit_1")},
+                       {s("pack_qty1"), n("pack_qty1")},  {s("fcty_bname"), t("fcty_bname")},
                        {s("bran_bname"), t("bran_bname")}};
         if (!m_local.run(insert, p, &e, "oe031 work row")) {
             showDbError(e);
@@ -211,8 +219,8 @@ std::unique_ptr<RowsSource> SuggestionPrintRules::workRows(DbError *error) const
     const QStringList names = workNames();
     auto source = std::make_unique<RowsSource>(names);
     // The local work database is always the embedded engine; its row order is the order written.
-    auto q = m_local.exec(QStringLiteral("select ") + names.join(QStringLiteral(", ")) + QStringLiteral(" from ") +
-                              WorkTableName + QStringLiteral(" order by rowid"),
+    auto q = m_local.exec(QStringLiteral("select ") + names.join(QStringLiteral(", ")) +
+                              QStringLiteral(" from ") + WorkTableName + QStringLiteral(" order by rowid"),
                           {}, error, "oe031 work rows");
     if (!q)
         return source;
@@ -230,8 +238,8 @@ std::unique_ptr<RowsSource> SuggestionPrintRules::workRows(DbError *error) const
 std::unique_ptr<ReportLayout> SuggestionPrintRules::layout()
 {
     const qreal margin = 9.91;
-    auto layout = std::make_unique<ReportLayout>(LayoutName,
-                                                 PageSetup::a4Portrait(QMarginsF(margin, margin, margin, margin)));
+    auto layout = std::make_unique<ReportLayout>(
+        LayoutName, PageSetup::a4Portrait(QMarginsF(margin, margin, margin, margin)));
     layout->setDocumentTitle(Title);
     layout->setPointSize(9);
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
@@ -240,7 +248,8 @@ std::unique_ptr<ReportLayout> SuggestionPrintRules::layout()
     ReportBand &head = layout->pageHeader(10 + 4 * row + 9);
     head.label(QRectF(50, 0, 90, 10), Title).pointSize(16).bold().align(Qt::AlignCenter);
     head.label(QRectF(140, 2, 25, 6), QStringLiteral("<oe031a>"));
-    auto pair = [&head, row](int line, qreal x, qreal labelW, const QString &caption, qreal valueW, ReportText value) {
+    auto pair = [&head, row](int line, qreal x, qreal labelW, const QString &caption, qreal valueW,
+                             ReportText value) {
         const qreal y = 10 + line * row;
         head.label(QRectF(x, y, labelW, row), caption);
         head.computed(QRectF(x + labelW, y, valueW, row), std::move(value));
@@ -263,15 +272,19 @@ std::unique_ptr<ReportLayout> SuggestionPrintRules::layout()
         bool number;
     };
     const Column columns[] = {
-        {QStringLiteral("單品條碼"), 0, 30, "item_no", false},   {QStringLiteral("品名"), 31, 50, "item_bname", false},
-        {QStringLiteral("廠商貨號"), 82, 30, "fcty_item", false}, {QStringLiteral("規格"), 113, 14, "item_spec", false},
-        {QStringLiteral("單位"), 128, 10, "unit_1", false},       {QStringLiteral("箱包裝量"), 139, 18, "pack_qty1", true},
+        {QStringLiteral("單品條碼"), 0, 30, "item_no", false},
+        {QStringLiteral("品名"), 31, 50, "item_bname", false},
+        {QStringLiteral("廠商貨號"), 82, 30, "fcty_item", false},
+        {QStringLiteral("規格"), 113, 14, "item_spec", false},
+        {QStringLiteral("單位"), 128, 10, "unit_1", false},
+        {QStringLiteral("箱包裝量"), 139, 18, "pack_qty1", true},
         {QStringLiteral("補貨建議量"), 158, 32, "sug_qty", true},
     };
     const qreal captionsY = 10 + 3 * row + 2;
     head.line(QPointF(0, captionsY), QPointF(190, captionsY));
     for (const Column &c : columns)
-        head.label(QRectF(c.x, captionsY, c.width, 6), c.caption).align(c.number ? right : Qt::AlignLeft | Qt::AlignVCenter);
+        head.label(QRectF(c.x, captionsY, c.width, 6), c.caption)
+            .align(c.number ? right : Qt::AlignLeft | Qt::AlignVCenter);
     head.line(QPointF(0, captionsY + 6.5), QPointF(190, captionsY + 6.5));
 
     ReportBand &line = layout->detail(6);

@@ -24,7 +24,8 @@ WorkWindow::Options printOptions()
     o.functionName = SuggestionPrintRules::Title;
     o.title = SuggestionPrintRules::Title + QStringLiteral("  < oe031 >");
     o.f1Caption = QStringLiteral("F1 說明&H");
-    o.localTables = {SuggestionPrintRules::workTable(Connections::instance().db(Connections::DBS2).dialect())};
+    o.localTables = {
+        SuggestionPrintRules::workTable(Connections::instance().db(Connections::DBS2).dialect())};
     return o;
 }
 
@@ -42,7 +43,8 @@ QPushButton *button(QWidget *parent, const QString &caption, const char *name)
 SuggestionPrintWindow::SuggestionPrintWindow(QWidget *parent) : WorkWindow(printOptions(), parent)
 {
     m_rules = std::make_unique<SuggestionPrintRules>(Connections::instance().db(Connections::DBS0),
-                                                     Connections::instance().db(Connections::DBS2), Prompter::current());
+                                                     Connections::instance().db(Connections::DBS2),
+                                                     Prompter::current());
     // Only help and the window's own buttons: the record keys of the other windows do not apply.
     for (int key : {2, 3, 4, 6, 7, 8, 9}) {
         if (QAction *a = keyAction(key)) {
@@ -129,14 +131,15 @@ SuggestionPrintWindow::SuggestionPrintWindow(QWidget *parent) : WorkWindow(print
     connect(m_sample, &QPushButton::clicked, this, &SuggestionPrintWindow::printSample);
     connect(m_store, &QLineEdit::textChanged, this,
             [this] { m_storeName->setText(m_rules->storeShortName(m_store->text().trimmed())); });
-    connect(m_rules.get(), &SuggestionPrintRules::focusRequested, this, [this](SuggestionPrintRules::Field f) {
-        if (f == SuggestionPrintRules::Field::Store) {
-            m_store->setFocus();
-            m_storeName->clear();
-        } else {
-            m_slipNo->setFocus();
-        }
-    });
+    connect(m_rules.get(), &SuggestionPrintRules::focusRequested, this,
+            [this](SuggestionPrintRules::Field f) {
+                if (f == SuggestionPrintRules::Field::Store) {
+                    m_store->setFocus();
+                    m_storeName->clear();
+                } else {
+                    m_slipNo->setFocus();
+                }
+            });
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("printClock"));
     m_timer->setInterval(1000);
@@ -189,7 +192,8 @@ void SuggestionPrintWindow::run(bool toPrinter)
     pressed->setEnabled(false);
     m_message->setText(SuggestionPrintRules::BusyText);
     m_message->repaint();
-    if (m_rules->prepare(m_store->text().trimmed(), m_slipNo->text().trimmed()) == SuggestionPrintRules::Outcome::Ready)
+    if (m_rules->prepare(m_store->text().trimmed(), m_slipNo->text().trimmed()) ==
+        SuggestionPrintRules::Outcome::Ready)
         output(toPrinter);
     m_message->clear();
     pressed->setEnabled(true);

@@ -19,9 +19,11 @@ QString s(const char *key)
 const QString kShowName = QStringLiteral("show_name");
 
 const char *const kHeaderColumns =
-    "a.bran_comp, a.slip_code, a.slip_id, a.slip_no, a.slip_date, a.req_date, a.fcty_no, a.buyer, a.cancel_yn,"
+    "a.bran_comp, a.slip_code, a.slip_id, a.slip_no, a.slip_date, a.req_date, a.fcty_no, a.buyer, "
+    "a.cancel_yn,"
     " a.turn_ok, a.msg_yn, (select i.bran_bname from imbran i where i.bran_comp = a.bran_comp) as bran_bname,"
-    " (select f.fcty_bname from safcty f where f.bran_comp = a.bran_comp and f.fcty_no = a.fcty_no) as fcty_bname";
+    " (select f.fcty_bname from safcty f where f.bran_comp = a.bran_comp and f.fcty_no = a.fcty_no) as "
+    "fcty_bname";
 
 QStringList lineColumns()
 {
@@ -40,7 +42,8 @@ QVariantMap trimmed(const QVariantMap &row)
 {
     QVariantMap out;
     for (auto it = row.cbegin(); it != row.cend(); ++it)
-        out.insert(it.key(), it.value().typeId() == QMetaType::QString ? QVariant(Db::text(it.value())) : it.value());
+        out.insert(it.key(),
+                   it.value().typeId() == QMetaType::QString ? QVariant(Db::text(it.value())) : it.value());
     return out;
 }
 
@@ -57,7 +60,8 @@ QVariant SlipLinesModel::data(const QModelIndex &index, int role) const
 Qt::ItemFlags SlipLinesModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags f = EditableRowsModel::flags(index);
-    if (index.isValid() && index.column() == fieldIndex(s("item_no")) && rowState(index.row()) != RowState::Inserted)
+    if (index.isValid() && index.column() == fieldIndex(s("item_no")) &&
+        rowState(index.row()) != RowState::Inserted)
         f &= ~Qt::ItemIsEditable;
     return f;
 }
@@ -80,9 +84,10 @@ QString SuggestionSlipRules::defaultRecipient(const QString &store)
 LocalTable SuggestionSlipRules::namesTable(const SqlDialect &d)
 {
     return {NamesTableName,
-            QStringLiteral("create table oe032t2 (bran_comp ") + d.textType(6) + QStringLiteral(", slip_id ") +
-                d.integerType() + QStringLiteral(", slip_seq ") + d.integerType() + QStringLiteral(", item_no ") +
-                d.textType(13) + QStringLiteral(", item_bname ") + d.textType(16) + QStringLiteral(", item_spec ") +
+            QStringLiteral("create table oe032t2 (bran_comp ") + d.textType(6) +
+                QStringLiteral(", slip_id ") + d.integerType() + QStringLiteral(", slip_seq ") +
+                d.integerType() + QStringLiteral(", item_no ") + d.textType(13) +
+                QStringLiteral(", item_bname ") + d.textType(16) + QStringLiteral(", item_spec ") +
                 d.textType(6) + QStringLiteral(", unit_1 ") + d.textType(2) +
                 QStringLiteral(", primary key (bran_comp, slip_id, slip_seq, item_no))"),
             false};
@@ -132,10 +137,11 @@ bool SuggestionSlipRules::query(Conditions &c)
     }
     c.slipDate = ImLib::normalizeRocDate(c.slipDate);
     const SqlDialect &d = m_central.dialect();
-    QString sql = QStringLiteral("select ") + QLatin1String(kHeaderColumns) +
-                  QStringLiteral(" from epuslpm a where a.slip_code = 'S' and exists (select 1 from fctycomp lnk"
-                                 " where lnk.comp_no = :gBran_comp and lnk.bran_comp = a.bran_comp"
-                                 " and lnk.fcty_no = a.fcty_no)");
+    QString sql =
+        QStringLiteral("select ") + QLatin1String(kHeaderColumns) +
+        QStringLiteral(" from epuslpm a where a.slip_code = 'S' and exists (select 1 from fctycomp lnk"
+                       " where lnk.comp_no = :gBran_comp and lnk.bran_comp = a.bran_comp"
+                       " and lnk.fcty_no = a.fcty_no)");
     Params p{{s("gBran_comp"), SessionContext::current().bran_comp}};
     const std::pair<const QString *, const char *> conditions[] = {
         {&c.store, "bran_comp"}, {&c.vendor, "fcty_no"}, {&c.slipNo, "slip_no"}, {&c.slipDate, "slip_date"}};
@@ -145,7 +151,8 @@ bool SuggestionSlipRules::query(Conditions &c)
         sql += QStringLiteral(" and ") + d.like(QStringLiteral("a.") + s(column), s(column));
         p.insert(s(column), *value);
     }
-    sql += c.turned ? QStringLiteral(" and a.turn_ok = 'Y'") : QStringLiteral(" and (a.turn_ok <> 'Y' or a.turn_ok is null)");
+    sql += c.turned ? QStringLiteral(" and a.turn_ok = 'Y'")
+                    : QStringLiteral(" and (a.turn_ok <> 'Y' or a.turn_ok is null)");
     sql += QStringLiteral(" order by a.bran_comp, a.slip_no, a.slip_id");
     DbError e;
     if (!m_result.load(m_central, sql, p, &e)) {
@@ -190,14 +197,16 @@ bool SuggestionSlipRules::show(int row)
 
 bool SuggestionSlipRules::loadLines(DbError *error)
 {
-    if (!m_lines.load(m_central,
-                      QStringLiteral("select ") + lineColumns().join(QStringLiteral(", ")) +
-                          QStringLiteral(", '' as show_name from epuslip where bran_comp = :bran_comp and slip_id = :slip_id"
-                                         " and slip_code = :slip_code order by bran_comp, slip_id, slip_code, slip_seq"),
-                      {{s("bran_comp"), headerText(s("bran_comp"))},
-                       {s("slip_id"), m_header.value(s("slip_id")).toInt()},
-                       {s("slip_code"), SlipCode}},
-                      error))
+    if (!m_lines.load(
+            m_central,
+            QStringLiteral("select ") + lineColumns().join(QStringLiteral(", ")) +
+                QStringLiteral(
+                    ", '' as show_name from epuslip where bran_comp = :bran_comp and slip_id = :slip_id"
+                    " and slip_code = :slip_code order by bran_comp, slip_id, slip_code, slip_seq"),
+            {{s("bran_comp"), headerText(s("bran_comp"))},
+             {s("slip_id"), m_header.value(s("slip_id")).toInt()},
+             {s("slip_code"), SlipCode}},
+            error))
         return false;
     m_lines.setEditableFields({s("item_no"), s("sug_qty"), s("sent_qty")});
     m_lines.setReadOnly(true);
@@ -213,21 +222,24 @@ void SuggestionSlipRules::rememberNames()
         const QString item = Db::text(m_lines.value(row, s("item_no")));
         if (item.isEmpty() || m_names.contains(store + QLatin1Char(';') + item))
             continue;
-        const auto rows = m_central.records(
-            QStringLiteral("select item_bname, item_spec, unit_1 from imitem where bran_comp = :bran_comp and item_no = :item_no"),
-            {{s("bran_comp"), store}, {s("item_no"), item}}, nullptr, "oe032 item name");
+        const auto rows =
+            m_central.records(QStringLiteral("select item_bname, item_spec, unit_1 from imitem where "
+                                             "bran_comp = :bran_comp and item_no = :item_no"),
+                              {{s("bran_comp"), store}, {s("item_no"), item}}, nullptr, "oe032 item name");
         const QString name = rows.empty() ? QString() : Db::text(rows.front().value(0));
         m_names.insert(store + QLatin1Char(';') + item, name);
-        m_local.run(QStringLiteral("insert into oe032t2 (bran_comp, slip_id, slip_seq, item_no, item_bname, item_spec, unit_1)"
-                                   " values (:bran_comp, :slip_id, :slip_seq, :item_no, :item_bname, :item_spec, :unit_1)"),
-                    {{s("bran_comp"), store},
-                     {s("slip_id"), m_header.value(s("slip_id")).toInt()},
-                     {s("slip_seq"), m_lines.value(row, s("slip_seq")).toInt()},
-                     {s("item_no"), item},
-                     {s("item_bname"), name},
-                     {s("item_spec"), rows.empty() ? QString() : Db::text(rows.front().value(1))},
-                     {s("unit_1"), rows.empty() ? QString() : Db::text(rows.front().value(2))}},
-                    nullptr, "oe032 names");
+        m_local.run(
+            QStringLiteral(
+                "insert into oe032t2 (bran_comp, slip_id, slip_seq, item_no, item_bname, item_spec, unit_1)"
+                " values (:bran_comp, :slip_id, :slip_seq, :item_no, :item_bname, :item_spec, :unit_1)"),
+            {{s("bran_comp"), store},
+             {s("slip_id"), m_header.value(s("slip_id")).toInt()},
+             {s("slip_seq"), m_lines.value(row, s("slip_seq")).toInt()},
+             {s("item_no"), item},
+             {s("item_bname"), name},
+             {s("item_spec"), rows.empty() ? QString() : Db::text(rows.front().value(1))},
+             {s("unit_1"), rows.empty() ? QString() : Db::text(rows.front().value(2))}},
+            nullptr, "oe032 names");
     }
 }
 
@@ -254,9 +266,10 @@ bool SuggestionSlipRules::beginNew(const QString &)
     m_header.insert(s("slip_date"), today);
     m_header.insert(s("req_date"), today);
     const QString type = session.store_type;
-    m_header.insert(s("bran_comp"), type == QLatin1String("3") || type == QLatin1String("4") || type == QLatin1String("5")
-                                        ? session.bran_comp
-                                        : QString());
+    m_header.insert(s("bran_comp"),
+                    type == QLatin1String("3") || type == QLatin1String("4") || type == QLatin1String("5")
+                        ? session.bran_comp
+                        : QString());
     m_loadedHeader.clear();
     m_newSlip = true;
     m_lines.setFields(lineColumns() << kShowName);
@@ -301,8 +314,9 @@ bool SuggestionSlipRules::checkStore(const QString &store)
         return false;
     }
     DbError e;
-    const QVariant found = m_central.scalar(QStringLiteral("select bran_bname from imbran where bran_comp = :bran_comp"),
-                                            {{s("bran_comp"), store}}, &e, "oe032 store");
+    const QVariant found =
+        m_central.scalar(QStringLiteral("select bran_bname from imbran where bran_comp = :bran_comp"),
+                         {{s("bran_comp"), store}}, &e, "oe032 store");
     if (e) {
         showDbError(e);
         return false;
@@ -318,9 +332,9 @@ bool SuggestionSlipRules::checkStore(const QString &store)
 bool SuggestionSlipRules::checkVendor(const QString &store, const QString &vendor)
 {
     DbError e;
-    const QVariant name =
-        m_central.scalar(QStringLiteral("select fcty_bname from safcty where bran_comp = :bran_comp and fcty_no = :fcty_no"),
-                         {{s("bran_comp"), store}, {s("fcty_no"), vendor}}, &e, "oe032 vendor");
+    const QVariant name = m_central.scalar(
+        QStringLiteral("select fcty_bname from safcty where bran_comp = :bran_comp and fcty_no = :fcty_no"),
+        {{s("bran_comp"), store}, {s("fcty_no"), vendor}}, &e, "oe032 vendor");
     if (e) {
         showDbError(e);
         return false;
@@ -329,10 +343,13 @@ bool SuggestionSlipRules::checkVendor(const QString &store, const QString &vendo
         m_prompter.inform(NoVendorText);
         return false;
     }
-    const QVariant linked = m_central.scalar(
-        QStringLiteral("select fcty_no from fctycomp where bran_comp = :bran_comp and comp_no = :comp_no and fcty_no = :fcty_no"),
-        {{s("bran_comp"), store}, {s("comp_no"), SessionContext::current().bran_comp}, {s("fcty_no"), vendor}}, &e,
-        "oe032 vendor link");
+    const QVariant linked =
+        m_central.scalar(QStringLiteral("select fcty_no from fctycomp where bran_comp = :bran_comp and "
+                                        "comp_no = :comp_no and fcty_no = :fcty_no"),
+                         {{s("bran_comp"), store},
+                          {s("comp_no"), SessionContext::current().bran_comp},
+                          {s("fcty_no"), vendor}},
+                         &e, "oe032 vendor link");
     if (e) {
         showDbError(e);
         return false;
@@ -365,8 +382,10 @@ int SuggestionSlipRules::addLine(const QString &mode)
     // Lines removed in this edit keep their numbers taken until the save deletes them.
     for (const QVariantMap &gone : m_lines.removedRows())
         highest = qMax(highest, gone.value(s("slip_seq")).toInt());
-    return m_lines.appendRow({{s("slip_seq"), highest + 1}, {s("bran_comp"), headerText(s("bran_comp"))},
-                              {s("slip_code"), SlipCode}, {s("slip_id"), m_header.value(s("slip_id"))}});
+    return m_lines.appendRow({{s("slip_seq"), highest + 1},
+                              {s("bran_comp"), headerText(s("bran_comp"))},
+                              {s("slip_code"), SlipCode},
+                              {s("slip_id"), m_header.value(s("slip_id"))}});
 }
 
 bool SuggestionSlipRules::checkLineItem(int row)
@@ -374,12 +393,14 @@ bool SuggestionSlipRules::checkLineItem(int row)
     const QString store = headerText(s("bran_comp"));
     const QString item = Db::text(m_lines.value(row, s("item_no")));
     DbError e;
-    const auto found = item.isEmpty()
-                           ? std::vector<QSqlRecord>()
-                           : m_central.records(QStringLiteral("select item_nbname, item_name, item_spec, unit_1, class, pack_qty1,"
-                                                              " item_bname from imitem where bran_comp = :bran_comp"
-                                                              " and item_no = :item_no"),
-                                               {{s("bran_comp"), store}, {s("item_no"), item}}, &e, "oe032 item");
+    const auto found =
+        item.isEmpty()
+            ? std::vector<QSqlRecord>()
+            : m_central.records(
+                  QStringLiteral("select item_nbname, item_name, item_spec, unit_1, class, pack_qty1,"
+                                 " item_bname from imitem where bran_comp = :bran_comp"
+                                 " and item_no = :item_no"),
+                  {{s("bran_comp"), store}, {s("item_no"), item}}, &e, "oe032 item");
     if (e) {
         showDbError(e);
         return false;
@@ -389,8 +410,10 @@ bool SuggestionSlipRules::checkLineItem(int row)
         return false;
     }
     const QVariant supplied = m_central.scalar(
-        QStringLiteral("select item_no from saitfc where bran_comp = :bran_comp and item_no = :item_no and fcty_no = :fcty_no"),
-        {{s("bran_comp"), store}, {s("item_no"), item}, {s("fcty_no"), headerText(s("fcty_no"))}}, &e, "oe032 terms");
+        QStringLiteral("select item_no from saitfc where bran_comp = :bran_comp and item_no = :item_no and "
+                       "fcty_no = :fcty_no"),
+        {{s("bran_comp"), store}, {s("item_no"), item}, {s("fcty_no"), headerText(s("fcty_no"))}}, &e,
+        "oe032 terms");
     if (e) {
         showDbError(e);
         return false;
@@ -523,15 +546,19 @@ bool SuggestionSlipRules::post(const Db &db, DbError *error)
         h.insert(s(c), headerText(s(c)));
     const bool ok =
         m_newSlip
-            ? db.run(QStringLiteral("insert into epuslpm (bran_comp, slip_code, slip_id, slip_no, slip_date, req_date, fcty_no,"
-                                    " buyer, bran_bname, fcty_bname) values (:bran_comp, :slip_code, :slip_id, :slip_no,"
-                                    " :slip_date, :req_date, :fcty_no, :buyer, :bran_bname, :fcty_bname)"),
+            ? db.run(QStringLiteral(
+                         "insert into epuslpm (bran_comp, slip_code, slip_id, slip_no, slip_date, req_date, "
+                         "fcty_no,"
+                         " buyer, bran_bname, fcty_bname) values (:bran_comp, :slip_code, :slip_id, :slip_no,"
+                         " :slip_date, :req_date, :fcty_no, :buyer, :bran_bname, :fcty_bname)"),
                      h, error, "oe032 header")
-            : db.affected(QStringLiteral("update epuslpm set slip_no = :slip_no, slip_date = :slip_date, req_date = :req_date,"
-                                         " fcty_no = :fcty_no, buyer = :buyer, bran_bname = :bran_bname,"
-                                         " fcty_bname = :fcty_bname where bran_comp = :bran_comp and slip_code = :slip_code"
-                                         " and slip_id = :slip_id"),
-                          h, error, "oe032 header") == 1;
+            : db.affected(
+                  QStringLiteral(
+                      "update epuslpm set slip_no = :slip_no, slip_date = :slip_date, req_date = :req_date,"
+                      " fcty_no = :fcty_no, buyer = :buyer, bran_bname = :bran_bname,"
+                      " fcty_bname = :fcty_bname where bran_comp = :bran_comp and slip_code = :slip_code"
+                      " and slip_id = :slip_id"),
+                  h, error, "oe032 header") == 1;
     if (!ok && error && !error->isError())
         error->userMessage = SaveFailedText;
     return ok;
@@ -550,11 +577,12 @@ bool SuggestionSlipRules::showSaved()
     const QString store = headerText(s("bran_comp"));
     const int id = m_header.value(s("slip_id")).toInt();
     DbError e;
-    if (!m_result.load(m_central,
-                       QStringLiteral("select ") + QLatin1String(kHeaderColumns) +
-                           QStringLiteral(" from epuslpm a where a.bran_comp = :bran_comp and a.slip_code = :slip_code"
-                                          " and a.slip_id = :slip_id"),
-                       {{s("bran_comp"), store}, {s("slip_code"), SlipCode}, {s("slip_id"), id}}, &e)) {
+    if (!m_result.load(
+            m_central,
+            QStringLiteral("select ") + QLatin1String(kHeaderColumns) +
+                QStringLiteral(" from epuslpm a where a.bran_comp = :bran_comp and a.slip_code = :slip_code"
+                               " and a.slip_id = :slip_id"),
+            {{s("bran_comp"), store}, {s("slip_code"), SlipCode}, {s("slip_id"), id}}, &e)) {
         showDbError(e);
         return false;
     }
@@ -598,13 +626,15 @@ bool SuggestionSlipRules::voidSlip()
         // Header and lines are voided together or not at all.
         Transaction tx(m_central);
         ok = tx.isActive() &&
-             m_central.affected(QStringLiteral("update epuslpm set cancel_yn = 'Y' where bran_comp = :bran_comp"
-                                               " and slip_code = :slip_code and slip_id = :slip_id"
-                                               " and (turn_ok is null or turn_ok <> 'Y')"),
-                                key, &e, "oe032 void") == 1 &&
-             m_central.run(QStringLiteral("update epuslip set sug_qty = 0, sent_qty = 0 where bran_comp = :bran_comp"
-                                          " and slip_id = :slip_id and slip_code = :slip_code"),
-                           key, &e, "oe032 void lines") &&
+             m_central.affected(
+                 QStringLiteral("update epuslpm set cancel_yn = 'Y' where bran_comp = :bran_comp"
+                                " and slip_code = :slip_code and slip_id = :slip_id"
+                                " and (turn_ok is null or turn_ok <> 'Y')"),
+                 key, &e, "oe032 void") == 1 &&
+             m_central.run(
+                 QStringLiteral("update epuslip set sug_qty = 0, sent_qty = 0 where bran_comp = :bran_comp"
+                                " and slip_id = :slip_id and slip_code = :slip_code"),
+                 key, &e, "oe032 void lines") &&
              tx.commit();
     }
     if (!ok) {
@@ -633,9 +663,10 @@ bool SuggestionSlipRules::notify(const QString &recipientField)
         // The buyer of the store's latest order to this vendor; the number alone is not enough, since
         // a store numbers its returns and inquiries with the same counter values.
         recipient = Db::text(m_central.scalar(
-            QStringLiteral("select buyer from epuslpm where bran_comp = :bran_comp and slip_code = 'P' and slip_no ="
-                           " (select max(slip_no) from epuslpm where bran_comp = :bran_comp and fcty_no = :fcty_no"
-                           " and slip_code = 'P')"),
+            QStringLiteral(
+                "select buyer from epuslpm where bran_comp = :bran_comp and slip_code = 'P' and slip_no ="
+                " (select max(slip_no) from epuslpm where bran_comp = :bran_comp and fcty_no = :fcty_no"
+                " and slip_code = 'P')"),
             {{s("bran_comp"), store}, {s("fcty_no"), vendor}}, &e, "oe032 recipient"));
     }
     if (recipient.isEmpty())
@@ -646,15 +677,19 @@ bool SuggestionSlipRules::notify(const QString &recipientField)
     mail.issue_user_id = session.user_id;
     mail.issue_bran_comp = session.bran_comp;
     mail.recipients = {recipient};
-    mail.msg_desc = QStringLiteral("您有補貨建議單：編號") + slipNo + QStringLiteral(",日期") + date + QStringLiteral(",廠編") + vendor;
-    mail.body = QStringLiteral("補貨建議單：單號") + slipNo + QStringLiteral(",日期") + date + QStringLiteral(",廠編") + vendor +
-                QStringLiteral(" (") + headerText(s("fcty_bname")) + QStringLiteral(") ");
+    mail.msg_desc = QStringLiteral("您有補貨建議單：編號") + slipNo + QStringLiteral(",日期") + date +
+                    QStringLiteral(",廠編") + vendor;
+    mail.body = QStringLiteral("補貨建議單：單號") + slipNo + QStringLiteral(",日期") + date +
+                QStringLiteral(",廠編") + vendor + QStringLiteral(" (") + headerText(s("fcty_bname")) +
+                QStringLiteral(") ");
     mail.keyLead = store;
     mail.bodyInMemo = true;
     mail.alongside = [&](const Db &db, DbError *error) {
-        return db.run(QStringLiteral("update epuslpm set msg_yn ='Y'  where bran_comp = :bran_comp and slip_no = :slip_no"
-                                     " and slip_code = 'S'"),
-                      {{s("bran_comp"), store}, {s("slip_no"), slipNo}}, error, "oe032 notified");
+        return db.run(
+            QStringLiteral(
+                "update epuslpm set msg_yn ='Y'  where bran_comp = :bran_comp and slip_no = :slip_no"
+                " and slip_code = 'S'"),
+            {{s("bran_comp"), store}, {s("slip_no"), slipNo}}, error, "oe032 notified");
     };
     const auto sent = MessageRecords(m_central).sendMail(mail, &e);
     if (!sent) {

@@ -57,7 +57,8 @@ public:
     static inline const QString OwnStoreText = QStringLiteral("您是總店管理的身份 , 不可新增自己的店碼");
     static inline const QString NoStoreText = QStringLiteral(" 錯誤 : [ 分店碼 ] 不存在 ");
     static inline const QString NoVendorText = QStringLiteral("[ 供應商編號 ] 錯誤 : 無此供應商");
-    static inline const QString UnlinkedVendorText = QStringLiteral("[ 供應商編號 ] 錯誤! (無關聯之供應商編號)");
+    static inline const QString UnlinkedVendorText =
+        QStringLiteral("[ 供應商編號 ] 錯誤! (無關聯之供應商編號)");
     static inline const QString NeedStoreText = QStringLiteral("請輸入分店碼");
     static inline const QString NeedVendorText = QStringLiteral("請輸入供應商編號");
     static inline const QString LinesNeedEditText = QStringLiteral("請先按F2新增/F3修改,再輸入明細資料");

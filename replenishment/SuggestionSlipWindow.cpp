@@ -37,7 +37,8 @@ WorkWindow::Options slipOptions()
     o.title = SuggestionSlipRules::Title;
     o.lockTable = SuggestionSlipRules::LockTable;
     o.lockRemark = SuggestionSlipRules::Title;
-    o.localTables = {SuggestionSlipRules::namesTable(Connections::instance().db(Connections::DBS2).dialect())};
+    o.localTables = {
+        SuggestionSlipRules::namesTable(Connections::instance().db(Connections::DBS2).dialect())};
     o.fixedCompanyStoreTypes = {s("3"), s("4"), s("5")};
     return o;
 }
@@ -46,7 +47,11 @@ QPushButton *button(QWidget *parent, const QString &caption, const char *name)
 {
     auto *b = new QPushButton(caption, parent);
     b->setObjectName(QLatin1String(name));
-    b->setAccessibleName(QString(caption).remove(QStringLiteral("(&")).remove(QLatin1Char('&')).remove(QLatin1Char(')')).simplified());
+    b->setAccessibleName(QString(caption)
+                             .remove(QStringLiteral("(&"))
+                             .remove(QLatin1Char('&'))
+                             .remove(QLatin1Char(')'))
+                             .simplified());
     b->setAutoDefault(false);
     return b;
 }
@@ -79,10 +84,12 @@ SuggestionSlipWindow::SuggestionSlipWindow(QWidget *parent, PrintOpener openPrin
     : WorkWindow(slipOptions(), parent), m_openPrint(std::move(openPrint))
 {
     m_rules = std::make_unique<SuggestionSlipRules>(Connections::instance().db(Connections::DBS0),
-                                                    Connections::instance().db(Connections::DBS2), Prompter::current(),
-                                                    Clock::current());
+                                                    Connections::instance().db(Connections::DBS2),
+                                                    Prompter::current(), Clock::current());
     if (!m_openPrint)
-        m_openPrint = [this](const QString &store, const QString &slipNo, const QString &c) { openDefaultPrint(store, slipNo, c); };
+        m_openPrint = [this](const QString &store, const QString &slipNo, const QString &c) {
+            openDefaultPrint(store, slipNo, c);
+        };
     // F3 checks the slip before it asks for the lock.
     disconnect(keyAction(3), &QAction::triggered, this, nullptr);
     connect(keyAction(3), &QAction::triggered, this, &SuggestionSlipWindow::checkedEdit);
@@ -179,18 +186,19 @@ SuggestionSlipWindow::SuggestionSlipWindow(QWidget *parent, PrintOpener openPrin
                               {s("sent_qty"), QStringLiteral("贈送量")}});
     m_grid->setModel(lines);
     auto arrangeColumns = [this, lines] {
-        const QStringList shown{s("slip_seq"), s("item_no"), s("show_name"), s("item_spec"),
-                                s("unit_1"),   s("pack_qty1"), s("sug_qty"), s("sent_qty")};
+        const QStringList shown{s("slip_seq"), s("item_no"),   s("show_name"), s("item_spec"),
+                                s("unit_1"),   s("pack_qty1"), s("sug_qty"),   s("sent_qty")};
         for (int c = 0; c < lines->columnCount(); ++c)
             m_grid->setColumnHidden(c, !shown.contains(lines->fieldNames().value(c)));
     };
     arrangeColumns();
     connect(lines, &QAbstractItemModel::modelReset, this, arrangeColumns);
     // Leaving the barcode checks it, as posting the line will.
-    connect(lines, &QAbstractItemModel::dataChanged, this, [this, lines](const QModelIndex &tl, const QModelIndex &) {
-        if (tl.column() == lines->fieldIndex(s("item_no")) && rules().isEditing())
-            m_rules->checkLineItem(tl.row());
-    });
+    connect(lines, &QAbstractItemModel::dataChanged, this,
+            [this, lines](const QModelIndex &tl, const QModelIndex &) {
+                if (tl.column() == lines->fieldIndex(s("item_no")) && rules().isEditing())
+                    m_rules->checkLineItem(tl.row());
+            });
     auto *deleteAction = new QAction(QStringLiteral("刪除明細"), m_grid);
     deleteAction->setObjectName(QStringLiteral("deleteLineAction"));
     deleteAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
@@ -200,12 +208,10 @@ SuggestionSlipWindow::SuggestionSlipWindow(QWidget *parent, PrintOpener openPrin
     connect(m_grid, &DetailGrid::lineCancelled, this, [this] { lineStates(); });
 
     auto *nav = new QHBoxLayout;
-    const QList<QPair<QString, const char *>> moves{{QStringLiteral("首筆"), "firstLineButton"},
-                                                    {QStringLiteral("上筆"), "previousLineButton"},
-                                                    {QStringLiteral("下筆"), "nextLineButton"},
-                                                    {QStringLiteral("末筆"), "lastLineButton"},
-                                                    {QStringLiteral("存檔"), "postLineButton"},
-                                                    {QStringLiteral("取消"), "cancelLineButton"}};
+    const QList<QPair<QString, const char *>> moves{
+        {QStringLiteral("首筆"), "firstLineButton"}, {QStringLiteral("上筆"), "previousLineButton"},
+        {QStringLiteral("下筆"), "nextLineButton"},  {QStringLiteral("末筆"), "lastLineButton"},
+        {QStringLiteral("存檔"), "postLineButton"},  {QStringLiteral("取消"), "cancelLineButton"}};
     for (int k = 0; k < moves.size(); ++k) {
         QPushButton *b = button(area, moves[k].first, moves[k].second);
         nav->addWidget(b);
@@ -216,7 +222,10 @@ SuggestionSlipWindow::SuggestionSlipWindow(QWidget *parent, PrintOpener openPrin
             if (k < 4) {
                 if (rows == 0)
                     return;
-                const int to = k == 0 ? 0 : k == 1 ? qMax(0, at - 1) : k == 2 ? qMin(rows - 1, at + 1) : rows - 1;
+                const int to = k == 0   ? 0
+                               : k == 1 ? qMax(0, at - 1)
+                               : k == 2 ? qMin(rows - 1, at + 1)
+                                        : rows - 1;
                 m_grid->setCurrentIndex(lines->index(to, col));
             } else if (k == 4) {
                 m_grid->postLine();
@@ -294,7 +303,8 @@ SuggestionSlipWindow::SuggestionSlipWindow(QWidget *parent, PrintOpener openPrin
     });
     for (const char *date : {"slip_date", "req_date"}) {
         QLineEdit *e = m_header.value(s(date));
-        connect(e, &QLineEdit::editingFinished, this, [e] { e->setText(ImLib::normalizeRocDate(e->text().trimmed())); });
+        connect(e, &QLineEdit::editingFinished, this,
+                [e] { e->setText(ImLib::normalizeRocDate(e->text().trimmed())); });
     }
     lineStates();
 }
@@ -461,7 +471,8 @@ void SuggestionSlipWindow::editLine()
     SlipLinesModel *lines = m_rules->lines();
     if (lines->rowCount() == 0)
         return;
-    m_grid->setCurrentIndex(lines->index(qMax(0, m_grid->currentIndex().row()), lines->fieldIndex(s("sug_qty"))));
+    m_grid->setCurrentIndex(
+        lines->index(qMax(0, m_grid->currentIndex().row()), lines->fieldIndex(s("sug_qty"))));
     m_grid->setFocus();
 }
 

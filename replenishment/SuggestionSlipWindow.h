@@ -19,7 +19,8 @@ class SuggestionSlipWindow : public WorkWindow
 {
     Q_OBJECT
 public:
-    using PrintOpener = std::function<void(const QString &store, const QString &slipNo, const QString &caption)>;
+    using PrintOpener =
+        std::function<void(const QString &store, const QString &slipNo, const QString &caption)>;
 
     explicit SuggestionSlipWindow(QWidget *parent = nullptr, PrintOpener openPrint = {});
     ~SuggestionSlipWindow() override;

@@ -24,24 +24,24 @@ struct WorkColumn
 };
 
 const WorkColumn kWorkColumns[] = {
-    {"bran_comp", 'C', 6},   {"slip_date", 'C', 7},  {"fcty_no", 'C', 8},      {"item_no", 'C', 15},
-    {"class", 'C', 8},       {"fcty_item", 'C', 15}, {"ord_code", 'C', 1},     {"sug_qty", 'F', 0},
-    {"in_amt", 'F', 0},      {"dist", 'F', 0},       {"sub_amt", 'F', 0},      {"act_qty", 'F', 0},
-    {"pric", 'F', 0},        {"cost", 'F', 0},       {"gross", 'F', 0},        {"way_qty", 'F', 0},
-    {"buyer", 'C', 8},       {"cmp_nam", 'C', 12},   {"s_date", 'C', 7},       {"e_date", 'C', 7},
-    {"in_cnt", 'F', 0},      {"tot_day", 'F', 0},    {"sa_t_qty", 'F', 0},     {"in_t_qty", 'F', 0},
-    {"ready_day", 'F', 0},   {"avg_sale_qty", 'F', 0}, {"slip_code", 'C', 1},  {"item_bname", 'C', 16},
-    {"item_name", 'C', 30},  {"item_spec", 'C', 6},  {"unit_1", 'C', 2},       {"pack_qty1", 'F', 0},
-    {"fcty_bname", 'C', 12}, {"recv_addr", 'C', 60}, {"bran_bname", 'C', 12},
+    {"bran_comp", 'C', 6},   {"slip_date", 'C', 7},    {"fcty_no", 'C', 8},     {"item_no", 'C', 15},
+    {"class", 'C', 8},       {"fcty_item", 'C', 15},   {"ord_code", 'C', 1},    {"sug_qty", 'F', 0},
+    {"in_amt", 'F', 0},      {"dist", 'F', 0},         {"sub_amt", 'F', 0},     {"act_qty", 'F', 0},
+    {"pric", 'F', 0},        {"cost", 'F', 0},         {"gross", 'F', 0},       {"way_qty", 'F', 0},
+    {"buyer", 'C', 8},       {"cmp_nam", 'C', 12},     {"s_date", 'C', 7},      {"e_date", 'C', 7},
+    {"in_cnt", 'F', 0},      {"tot_day", 'F', 0},      {"sa_t_qty", 'F', 0},    {"in_t_qty", 'F', 0},
+    {"ready_day", 'F', 0},   {"avg_sale_qty", 'F', 0}, {"slip_code", 'C', 1},   {"item_bname", 'C', 16},
+    {"item_name", 'C', 30},  {"item_spec", 'C', 6},    {"unit_1", 'C', 2},      {"pack_qty1", 'F', 0},
+    {"fcty_bname", 'C', 12}, {"recv_addr", 'C', 60},   {"bran_bname", 'C', 12},
 };
 
 // The columns a generation fills, in the order of the insert below.
 const char *const kFilled[] = {
-    "bran_comp", "slip_date", "fcty_no",   "item_no",   "class",        "fcty_item", "ord_code",
-    "sug_qty",   "in_amt",    "dist",      "sub_amt",   "act_qty",      "pric",      "cost",
-    "gross",     "way_qty",   "buyer",     "cmp_nam",   "sa_t_qty",     "ready_day", "avg_sale_qty",
-    "slip_code", "item_bname", "item_name", "item_spec", "unit_1",      "pack_qty1", "fcty_bname",
-    "recv_addr", "bran_bname",
+    "bran_comp", "slip_date", "fcty_no",      "item_no",    "class",      "fcty_item",
+    "ord_code",  "sug_qty",   "in_amt",       "dist",       "sub_amt",    "act_qty",
+    "pric",      "cost",      "gross",        "way_qty",    "buyer",      "cmp_nam",
+    "sa_t_qty",  "ready_day", "avg_sale_qty", "slip_code",  "item_bname", "item_name",
+    "item_spec", "unit_1",    "pack_qty1",    "fcty_bname", "recv_addr",  "bran_bname",
 };
 
 QString number(double v)
@@ -70,15 +70,16 @@ LocalTable SuggestionTableRules::workTable(const SqlDialect &d)
 {
     QStringList columns;
     for (const WorkColumn &c : kWorkColumns)
-        columns << QString::fromLatin1(c.name) + QLatin1Char(' ') + (c.kind == 'C' ? d.textType(c.width) : d.realType());
+        columns << QString::fromLatin1(c.name) + QLatin1Char(' ') +
+                       (c.kind == 'C' ? d.textType(c.width) : d.realType());
     return {WorkTableName,
-            QStringLiteral("create table ") + WorkTableName + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
-                QLatin1Char(')'),
+            QStringLiteral("create table ") + WorkTableName + QStringLiteral(" (") +
+                columns.join(QStringLiteral(", ")) + QLatin1Char(')'),
             false};
 }
 
-SuggestionTableRules::SuggestionTableRules(const Db &central, const Db &local, Prompter &prompter, Clock &clock,
-                                           QObject *parent)
+SuggestionTableRules::SuggestionTableRules(const Db &central, const Db &local, Prompter &prompter,
+                                           Clock &clock, QObject *parent)
     : QObject(parent), m_central(central), m_local(local), m_prompter(prompter), m_clock(clock)
 {}
 
@@ -100,8 +101,9 @@ void SuggestionTableRules::showDbError(const DbError &error) const
 std::optional<QString> SuggestionTableRules::lookUpStore(const QString &store)
 {
     DbError e;
-    const auto rows = m_central.records(QStringLiteral("select bran_bname from imbran where bran_comp = :bran_comp"),
-                                        {{s("bran_comp"), store}}, &e, "oe030 store");
+    const auto rows =
+        m_central.records(QStringLiteral("select bran_bname from imbran where bran_comp = :bran_comp"),
+                          {{s("bran_comp"), store}}, &e, "oe030 store");
     if (e) {
         showDbError(e);
         return std::nullopt;
@@ -119,16 +121,18 @@ QString SuggestionTableRules::defaultVendor(const QString &store) const
     // a number the typed store does not know, so the link to that store comes first.
     const QString company = SessionContext::current().bran_comp;
     const QString own = Db::text(m_central.scalar(
-        QStringLiteral("select min(fcty_no) from fctycomp where comp_no = :comp_no and bran_comp = :bran_comp"),
+        QStringLiteral(
+            "select min(fcty_no) from fctycomp where comp_no = :comp_no and bran_comp = :bran_comp"),
         {{s("comp_no"), company}, {s("bran_comp"), store}}, nullptr, "oe030 default vendor"));
     if (!own.isEmpty())
         return own;
-    return Db::text(m_central.scalar(QStringLiteral("select min(fcty_no) from fctycomp where comp_no = :comp_no"),
-                                     {{s("comp_no"), company}}, nullptr, "oe030 default vendor"));
+    return Db::text(
+        m_central.scalar(QStringLiteral("select min(fcty_no) from fctycomp where comp_no = :comp_no"),
+                         {{s("comp_no"), company}}, nullptr, "oe030 default vendor"));
 }
 
 std::optional<SuggestionTableRules::Vendor> SuggestionTableRules::lookUpVendor(const QString &store,
-                                                                                const QString &vendor)
+                                                                               const QString &vendor)
 {
     DbError e;
     const auto rows = m_central.records(
@@ -157,8 +161,10 @@ bool SuggestionTableRules::checkAccess(const QString &store, const QString &vend
     const auto rows = m_central.records(
         QStringLiteral("select ctrl_code3, ctrl_code4 from fctycomp where bran_comp = :bran_comp"
                        " and comp_no = :comp_no and fcty_no = :fcty_no"),
-        {{s("bran_comp"), store}, {s("comp_no"), SessionContext::current().bran_comp}, {s("fcty_no"), vendor}}, &e,
-        "oe030 access");
+        {{s("bran_comp"), store},
+         {s("comp_no"), SessionContext::current().bran_comp},
+         {s("fcty_no"), vendor}},
+        &e, "oe030 access");
     if (e) {
         showDbError(e);
         return false;
@@ -275,9 +281,9 @@ bool SuggestionTableRules::writeWorkRows(const Conditions &c, const SalesWindow 
         return false;
     const QString address = store.empty() ? QString() : Db::text(store.front().value(0));
     const QString storeName = store.empty() ? QString() : Db::text(store.front().value(1));
-    const QString vendorName = Db::text(
-        m_central.scalar(QStringLiteral("select fcty_bname from safcty where bran_comp = :bran_comp and fcty_no = :fcty_no"),
-                         {{s("bran_comp"), c.store}, {s("fcty_no"), c.vendor}}, error, "oe030 vendor name"));
+    const QString vendorName = Db::text(m_central.scalar(
+        QStringLiteral("select fcty_bname from safcty where bran_comp = :bran_comp and fcty_no = :fcty_no"),
+        {{s("bran_comp"), c.store}, {s("fcty_no"), c.vendor}}, error, "oe030 vendor name"));
     if (error && error->isError())
         return false;
     const QString today = ImLib::instance().todayRoc();
@@ -293,10 +299,12 @@ bool SuggestionTableRules::writeWorkRows(const Conditions &c, const SalesWindow 
     QSqlDatabase db = m_local.database();
     Transaction tx(m_local);
     QSqlQuery insert(db);
-    if (!insert.prepare(QStringLiteral("insert into ") + WorkTableName + QStringLiteral(" (") + names.join(QLatin1Char(',')) +
-                        QStringLiteral(") values (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'))) {
+    if (!insert.prepare(QStringLiteral("insert into ") + WorkTableName + QStringLiteral(" (") +
+                        names.join(QLatin1Char(',')) + QStringLiteral(") values (") +
+                        marks.join(QLatin1Char(',')) + QLatin1Char(')'))) {
         if (error)
-            *error = DbError{QString(), insert.lastError().text(), insert.lastQuery(), QStringLiteral("oe030 work rows")};
+            *error = DbError{QString(), insert.lastError().text(), insert.lastQuery(),
+                             QStringLiteral("oe030 work rows")};
         return false;
     }
     for (const Suggestion &r : m_result.rows) {
@@ -336,7 +344,8 @@ bool SuggestionTableRules::writeWorkRows(const Conditions &c, const SalesWindow 
             insert.bindValue(i, values.at(i));
         if (!insert.exec()) {
             if (error)
-                *error = DbError{QString(), insert.lastError().text(), insert.lastQuery(), QStringLiteral("oe030 work rows")};
+                *error = DbError{QString(), insert.lastError().text(), insert.lastQuery(),
+                                 QStringLiteral("oe030 work rows")};
             return false;
         }
     }
@@ -350,20 +359,23 @@ bool SuggestionTableRules::writeWorkRows(const Conditions &c, const SalesWindow 
 
 int SuggestionTableRules::workRowCount(DbError *error) const
 {
-    return m_local.scalar(QStringLiteral("select count(*) from ") + WorkTableName, {}, error, "oe030 rows").toInt();
+    return m_local.scalar(QStringLiteral("select count(*) from ") + WorkTableName, {}, error, "oe030 rows")
+        .toInt();
 }
 
 int SuggestionTableRules::enteredCount(DbError *error) const
 {
     return m_local
-        .scalar(QStringLiteral("select count(*) from ") + WorkTableName + QStringLiteral(" where act_qty > 0"), {}, error,
-                "oe030 entered")
+        .scalar(QStringLiteral("select count(*) from ") + WorkTableName +
+                    QStringLiteral(" where act_qty > 0"),
+                {}, error, "oe030 entered")
         .toInt();
 }
 
 bool SuggestionTableRules::setQuantity(const QString &itemNo, double quantity, DbError *error)
 {
-    return m_local.run(QStringLiteral("update ") + WorkTableName + QStringLiteral(" set act_qty = :act_qty where item_no = :item_no"),
+    return m_local.run(QStringLiteral("update ") + WorkTableName +
+                           QStringLiteral(" set act_qty = :act_qty where item_no = :item_no"),
                        {{s("act_qty"), quantity}, {s("item_no"), itemNo}}, error, "oe030 quantity");
 }
 
@@ -404,9 +416,10 @@ SuggestionTableRules::SaveResult SuggestionTableRules::save(const std::function<
         return result;
     }
     const auto rows = m_local.records(
-        QStringLiteral("select bran_comp, slip_date, fcty_no, buyer, recv_addr, bran_bname, fcty_bname, item_no,"
-                       " item_spec, unit_1, pack_qty1, class, fcty_item, act_qty, item_bname, item_name, slip_code"
-                       " from ") +
+        QStringLiteral(
+            "select bran_comp, slip_date, fcty_no, buyer, recv_addr, bran_bname, fcty_bname, item_no,"
+            " item_spec, unit_1, pack_qty1, class, fcty_item, act_qty, item_bname, item_name, slip_code"
+            " from ") +
             WorkTableName + QStringLiteral(" where act_qty > 0 order by item_no"),
         {}, &e, "oe030 keyed rows");
     if (e) {
@@ -440,23 +453,28 @@ SuggestionTableRules::SaveResult SuggestionTableRules::save(const std::function<
     {
         // The header and its lines are one slip: a failure writes neither.
         Transaction tx(m_central);
-        bool ok = tx.isActive() &&
-                  m_central.run(QStringLiteral("insert into epuslpm (bran_comp, slip_code, slip_no, slip_id, slip_date,"
-                                               " fcty_no, buyer, recv_addr, bran_bname, fcty_bname) values (:bran_comp,"
-                                               " :slip_code, :slip_no, :slip_id, :slip_date, :fcty_no, :buyer, :recv_addr,"
-                                               " :bran_bname, :fcty_bname)"),
-                                header, &e, "oe030 header");
+        bool ok =
+            tx.isActive() &&
+            m_central.run(
+                QStringLiteral("insert into epuslpm (bran_comp, slip_code, slip_no, slip_id, slip_date,"
+                               " fcty_no, buyer, recv_addr, bran_bname, fcty_bname) values (:bran_comp,"
+                               " :slip_code, :slip_no, :slip_id, :slip_date, :fcty_no, :buyer, :recv_addr,"
+                               " :bran_bname, :fcty_bname)"),
+                header, &e, "oe030 header");
         int seq = 0;
         for (const QSqlRecord &r : rows) {
             if (!ok)
                 break;
             const QString bname = Db::text(r.value(s("item_bname")));
             ok = m_central.run(
-                QStringLiteral("insert into epuslip (bran_comp, slip_code, slip_id, slip_date, slip_seq, slip_no, fcty_no,"
-                               " item_no, item_spec, unit_1, pack_qty1, class, fcty_item, sug_qty, buyer, item_bname,"
-                               " item_nbname, item_name) values (:bran_comp, :slip_code, :slip_id, :slip_date, :slip_seq,"
-                               " :slip_no, :fcty_no, :item_no, :item_spec, :unit_1, :pack_qty1, :class, :fcty_item,"
-                               " :sug_qty, :buyer, :item_bname, :item_nbname, :item_name)"),
+                QStringLiteral(
+                    "insert into epuslip (bran_comp, slip_code, slip_id, slip_date, slip_seq, slip_no, "
+                    "fcty_no,"
+                    " item_no, item_spec, unit_1, pack_qty1, class, fcty_item, sug_qty, buyer, item_bname,"
+                    " item_nbname, item_name) values (:bran_comp, :slip_code, :slip_id, :slip_date, "
+                    ":slip_seq,"
+                    " :slip_no, :fcty_no, :item_no, :item_spec, :unit_1, :pack_qty1, :class, :fcty_item,"
+                    " :sug_qty, :buyer, :item_bname, :item_nbname, :item_name)"),
                 {{s("bran_comp"), store},
                  {s("slip_code"), SlipCode},
                  {s("slip_id"), slipId},

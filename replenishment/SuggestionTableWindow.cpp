@@ -32,7 +32,8 @@ WorkWindow::Options tableOptions()
     o.programId = SuggestionTableRules::ProgramId;
     o.functionName = SuggestionTableRules::Title;
     o.title = SuggestionTableRules::Title;
-    o.localTables = {SuggestionTableRules::workTable(Connections::instance().db(Connections::DBS2).dialect())};
+    o.localTables = {
+        SuggestionTableRules::workTable(Connections::instance().db(Connections::DBS2).dialect())};
     return o;
 }
 
@@ -40,7 +41,11 @@ QPushButton *button(QWidget *parent, const QString &caption, const char *name)
 {
     auto *b = new QPushButton(caption, parent);
     b->setObjectName(QLatin1String(name));
-    b->setAccessibleName(QString(caption).remove(QStringLiteral("(&")).remove(QLatin1Char('&')).remove(QLatin1Char(')')).simplified());
+    b->setAccessibleName(QString(caption)
+                             .remove(QStringLiteral("(&"))
+                             .remove(QLatin1Char('&'))
+                             .remove(QLatin1Char(')'))
+                             .simplified());
     b->setAutoDefault(false);
     return b;
 }
@@ -61,10 +66,12 @@ SuggestionTableWindow::SuggestionTableWindow(QWidget *parent, PrintOpener openPr
     : WorkWindow(tableOptions(), parent), m_openPrint(std::move(openPrint))
 {
     m_rules = std::make_unique<SuggestionTableRules>(Connections::instance().db(Connections::DBS0),
-                                                     Connections::instance().db(Connections::DBS2), Prompter::current(),
-                                                     Clock::current());
+                                                     Connections::instance().db(Connections::DBS2),
+                                                     Prompter::current(), Clock::current());
     if (!m_openPrint)
-        m_openPrint = [this](const QString &store, const QString &slipNo, const QString &c) { openDefaultPrint(store, slipNo, c); };
+        m_openPrint = [this](const QString &store, const QString &slipNo, const QString &c) {
+            openDefaultPrint(store, slipNo, c);
+        };
     // The window works through its own buttons; only help remains of the function keys.
     for (int key : {2, 3, 4, 6, 7, 8, 9}) {
         if (QAction *a = keyAction(key)) {
@@ -205,17 +212,17 @@ SuggestionTableWindow::SuggestionTableWindow(QWidget *parent, PrintOpener openPr
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
     connect(m_store, &QLineEdit::textChanged, this, &SuggestionTableWindow::storeChanged);
     connect(m_vendor, &QLineEdit::textChanged, this, &SuggestionTableWindow::vendorChanged);
-    connect(m_rules.get(), &SuggestionTableRules::messageChanged, this, [this](const QString &text) {
-        m_message->setText(text);
-    });
-    connect(m_rules.get(), &SuggestionTableRules::focusRequested, this, [this](SuggestionTableRules::Field f) {
-        if (f == SuggestionTableRules::Field::Store) {
-            m_storeName->clear();
-            m_store->setFocus();
-        } else {
-            m_vendor->setFocus();
-        }
-    });
+    connect(m_rules.get(), &SuggestionTableRules::messageChanged, this,
+            [this](const QString &text) { m_message->setText(text); });
+    connect(m_rules.get(), &SuggestionTableRules::focusRequested, this,
+            [this](SuggestionTableRules::Field f) {
+                if (f == SuggestionTableRules::Field::Store) {
+                    m_storeName->clear();
+                    m_store->setFocus();
+                } else {
+                    m_vendor->setFocus();
+                }
+            });
 }
 
 SuggestionTableWindow::~SuggestionTableWindow() = default;
@@ -233,8 +240,8 @@ void SuggestionTableWindow::showEvent(QShowEvent *event)
 {
     WorkWindow::showEvent(event);
     const SuggestionTableRules::SalesWindow w = m_rules->salesWindow();
-    m_window->setText(w.start + QStringLiteral(" ─ ") + w.end + QStringLiteral(", 計 ") + QString::number(w.days) +
-                      QStringLiteral(" 天"));
+    m_window->setText(w.start + QStringLiteral(" ─ ") + w.end + QStringLiteral(", 計 ") +
+                      QString::number(w.days) + QStringLiteral(" 天"));
     m_store->setFocus();
 }
 
@@ -310,7 +317,8 @@ void SuggestionTableWindow::generate()
     const bool rows = outcome == SuggestionTableRules::Outcome::Generated;
     m_entry->setEnabled(rows);
     m_saveSlip->setEnabled(rows);
-    if (outcome != SuggestionTableRules::Outcome::Generated && outcome != SuggestionTableRules::Outcome::Empty)
+    if (outcome != SuggestionTableRules::Outcome::Generated &&
+        outcome != SuggestionTableRules::Outcome::Empty)
         m_message->clear();
     m_generate->setEnabled(true);
     m_busy = false;

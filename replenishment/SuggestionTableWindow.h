@@ -26,7 +26,8 @@ class SuggestionTableWindow : public WorkWindow
 public:
     // Opens the suggestion slip printing window with a store code, a slip number (may be empty) and
     // this window's caption; by default the printing window is shown modally over this one.
-    using PrintOpener = std::function<void(const QString &store, const QString &slipNo, const QString &caption)>;
+    using PrintOpener =
+        std::function<void(const QString &store, const QString &slipNo, const QString &caption)>;
 
     explicit SuggestionTableWindow(QWidget *parent = nullptr, PrintOpener openPrint = {});
     ~SuggestionTableWindow() override;

@@ -52,22 +52,25 @@ public:
     void item(const Item &i)
     {
         const Db db = central();
+        exec(
+            db,
+            QStringLiteral(
+                "insert into saitfc (bran_comp, item_no, fcty_no, fcty_item, cost, dist, gross, base_ord,"
+                " mod_date_1, mod_date_2, mod_date_3) values (:s, :i, :v, :fi, :cost, :dist, 25, :m, :d1, '',"
+                " null)"),
+            {{QStringLiteral("s"), i.store},
+             {QStringLiteral("i"), i.no},
+             {QStringLiteral("v"), i.vendor},
+             {QStringLiteral("fi"), QStringLiteral("F-") + i.no.right(4)},
+             {QStringLiteral("cost"), i.cost},
+             {QStringLiteral("dist"), i.dist},
+             {QStringLiteral("m"), i.multipleNull ? QVariant() : QVariant(i.multiple)},
+             {QStringLiteral("d1"), i.changed}});
         exec(db,
-             QStringLiteral("insert into saitfc (bran_comp, item_no, fcty_no, fcty_item, cost, dist, gross, base_ord,"
-                            " mod_date_1, mod_date_2, mod_date_3) values (:s, :i, :v, :fi, :cost, :dist, 25, :m, :d1, '',"
-                            " null)"),
-             {{QStringLiteral("s"), i.store},
-              {QStringLiteral("i"), i.no},
-              {QStringLiteral("v"), i.vendor},
-              {QStringLiteral("fi"), QStringLiteral("F-") + i.no.right(4)},
-              {QStringLiteral("cost"), i.cost},
-              {QStringLiteral("dist"), i.dist},
-              {QStringLiteral("m"), i.multipleNull ? QVariant() : QVariant(i.multiple)},
-              {QStringLiteral("d1"), i.changed}});
-        exec(db,
-             QStringLiteral("insert into imitem (bran_comp, item_no, class, item_name, item_bname, item_nbname,"
-                            " item_spec, unit_1, pack_qty1, pric, stok_yn) values (:s, :i, :c, :n, :b, :nb, '500g',"
-                            " '包', 12, 35, :y)"),
+             QStringLiteral(
+                 "insert into imitem (bran_comp, item_no, class, item_name, item_bname, item_nbname,"
+                 " item_spec, unit_1, pack_qty1, pric, stok_yn) values (:s, :i, :c, :n, :b, :nb, '500g',"
+                 " '包', 12, 35, :y)"),
              {{QStringLiteral("s"), i.store},
               {QStringLiteral("i"), i.no},
               {QStringLiteral("c"), i.itemClass},
@@ -76,12 +79,15 @@ public:
               {QStringLiteral("nb"), QStringLiteral("鮮奶吐司") + i.no.right(4)},
               {QStringLiteral("y"), i.stocked ? QStringLiteral("Y") : QStringLiteral("N")}});
         if (i.balance)
-            exec(db, QStringLiteral("insert into imbaln (bran_comp, item_no, way_qty, baln_qty) values (:s, :i, 3, 40)"),
+            exec(db,
+                 QStringLiteral(
+                     "insert into imbaln (bran_comp, item_no, way_qty, baln_qty) values (:s, :i, 3, 40)"),
                  {{QStringLiteral("s"), i.store}, {QStringLiteral("i"), i.no}});
         if (i.hasSales)
             exec(db,
-                 QStringLiteral("insert into powrsa (bran_comp, item_no, fcty_no, start_date, end_date, sale_qty)"
-                                " values (:s, :i, :v, '1151116', :e, :q)"),
+                 QStringLiteral(
+                     "insert into powrsa (bran_comp, item_no, fcty_no, start_date, end_date, sale_qty)"
+                     " values (:s, :i, :v, '1151116', :e, :q)"),
                  {{QStringLiteral("s"), i.store},
                   {QStringLiteral("i"), i.no},
                   {QStringLiteral("v"), i.vendor},
@@ -92,8 +98,11 @@ public:
     // `item` is `qty` units of the bundle `bundle`.
     void bundle(const QString &bundle, const QString &item, double qty, const QString &store = StoreA)
     {
-        exec(central(), QStringLiteral("insert into sagift (bran_comp, item_no, new_item, qty) values (:s, :i, :b, :q)"),
-             {{QStringLiteral("s"), store}, {QStringLiteral("i"), item}, {QStringLiteral("b"), bundle},
+        exec(central(),
+             QStringLiteral("insert into sagift (bran_comp, item_no, new_item, qty) values (:s, :i, :b, :q)"),
+             {{QStringLiteral("s"), store},
+              {QStringLiteral("i"), item},
+              {QStringLiteral("b"), bundle},
               {QStringLiteral("q"), qty}});
     }
 
@@ -101,9 +110,13 @@ public:
                     const QString &store = StoreA)
     {
         exec(central(),
-             QStringLiteral("insert into sasagi (bran_comp, item_no, datx, qty, ctrl_num) values (:s, :b, :d, :q, :n)"),
-             {{QStringLiteral("s"), store}, {QStringLiteral("b"), bundle}, {QStringLiteral("d"), day},
-              {QStringLiteral("q"), qty}, {QStringLiteral("n"), count}});
+             QStringLiteral(
+                 "insert into sasagi (bran_comp, item_no, datx, qty, ctrl_num) values (:s, :b, :d, :q, :n)"),
+             {{QStringLiteral("s"), store},
+              {QStringLiteral("b"), bundle},
+              {QStringLiteral("d"), day},
+              {QStringLiteral("q"), qty},
+              {QStringLiteral("n"), count}});
     }
 
     void coefficient(int seq, double value)
@@ -120,7 +133,8 @@ public:
 
     void notStockCode(const QString &code)
     {
-        exec(central(), QStringLiteral("insert into saupcf (pos_no) values (:c)"), {{QStringLiteral("c"), code}});
+        exec(central(), QStringLiteral("insert into saupcf (pos_no) values (:c)"),
+             {{QStringLiteral("c"), code}});
     }
 };
 

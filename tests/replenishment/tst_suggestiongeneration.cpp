@@ -75,9 +75,10 @@ GenerationResult itemByItem(const Db &db, const SuggestionRequest &r)
     auto bundleSales = [&](const QString &bundle) {
         Params q = window;
         q.insert(s("item_no"), bundle);
-        return number(db.scalar(s("select sum(qty*ctrl_num) as g_qty0 from sasagi where bran_comp = :bran_comp"
-                                  " and item_no = :item_no and datx between :s_date and :e_date"),
-                                q));
+        return number(
+            db.scalar(s("select sum(qty*ctrl_num) as g_qty0 from sasagi where bran_comp = :bran_comp"
+                        " and item_no = :item_no and datx between :s_date and :e_date"),
+                      q));
     };
     auto quantity = [&](double a, double k, double m) {
         return m * std::round(r.safety * r.readyDays * a * k / m + 0.499999);
@@ -105,7 +106,8 @@ GenerationResult itemByItem(const Db &db, const SuggestionRequest &r)
             for (int pos = 1; pos <= 99 && pos <= ctl.size(); ++pos) {
                 if (ctl.at(pos - 1) != QLatin1Char('Y'))
                     continue;
-                const QVariant v = db.scalar(s("select c_value from sacval where c_seq = :p"), {{s("p"), pos}});
+                const QVariant v =
+                    db.scalar(s("select c_value from sacval where c_seq = :p"), {{s("p"), pos}});
                 if (v.isValid() && !v.isNull()) {
                     sum += v.toDouble();
                     ++n;
@@ -119,8 +121,9 @@ GenerationResult itemByItem(const Db &db, const SuggestionRequest &r)
             k = 1;
         const double m = number(row.value(s("base_ord")));
         const Params one{{s("bran_comp"), r.store}, {s("item_no"), item}};
-        if (db.scalar(s("select count(*) from sagift where bran_comp = :bran_comp and new_item = :item_no"), one).toInt() >
-            0) {
+        if (db.scalar(s("select count(*) from sagift where bran_comp = :bran_comp and new_item = :item_no"),
+                      one)
+                .toInt() > 0) {
             if (m == 0) {
                 out.messages << s("[") + item + s("]讀不到最低定量不處理!");
                 continue;
@@ -130,7 +133,8 @@ GenerationResult itemByItem(const Db &db, const SuggestionRequest &r)
                 continue;
             }
         }
-        const auto balance = db.records(s("select way_qty from imbaln where bran_comp = :bran_comp and item_no = :item_no"), one);
+        const auto balance = db.records(
+            s("select way_qty from imbaln where bran_comp = :bran_comp and item_no = :item_no"), one);
         if (balance.empty()) {
             out.messages << s("店碼:[ ") + r.store + s(" ] 條碼:[ ") + item + s(" ]讀不到庫存檔 不處理 !");
             continue;
@@ -139,16 +143,20 @@ GenerationResult itemByItem(const Db &db, const SuggestionRequest &r)
             out.messages << s("[") + item + s("]讀不到最低定量不處理!");
             continue;
         }
-        const double sales = number(db.scalar(s("select sum(sale_qty) from powrsa where bran_comp = :bran_comp"
-                                                 " and item_no = :item_no"),
-                                               one));
+        const double sales =
+            number(db.scalar(s("select sum(sale_qty) from powrsa where bran_comp = :bran_comp"
+                               " and item_no = :item_no"),
+                             one));
         double usage = 0;
-        const auto bundles = db.records(s("select new_item, qty from sagift where bran_comp = :bran_comp and item_no = :item_no"), one);
+        const auto bundles = db.records(
+            s("select new_item, qty from sagift where bran_comp = :bran_comp and item_no = :item_no"), one);
         for (const QSqlRecord &b : bundles) {
             const QString bundle = Db::text(b.value(0));
-            const bool own = db.scalar(s("select count(*) from saitfc where bran_comp = :s and fcty_no = :v and item_no = :b"),
-                                       {{s("s"), r.store}, {s("v"), r.vendor}, {s("b"), bundle}})
-                                 .toInt() > 0;
+            const bool own =
+                db.scalar(
+                      s("select count(*) from saitfc where bran_comp = :s and fcty_no = :v and item_no = :b"),
+                      {{s("s"), r.store}, {s("v"), r.vendor}, {s("b"), bundle}})
+                    .toInt() > 0;
             if (!own)
                 usage += number(b.value(1)) * bundleSales(bundle);
         }
@@ -365,9 +373,12 @@ void TestSuggestionGeneration::staleSalesAsk_data()
     for (const QString &engine : test::engines()) {
         const QByteArray name = engine.toUtf8();
         const char *e = name.constData();
-        QTest::addRow("%s: last sale today-6 is fresh", e) << engine << s("1151208") << int(Prompter::No) << false << 1;
-        QTest::addRow("%s: last sale today-7, No stops", e) << engine << s("1151207") << int(Prompter::No) << true << 0;
-        QTest::addRow("%s: last sale today-7, Yes goes on", e) << engine << s("1151207") << int(Prompter::Yes) << true << 1;
+        QTest::addRow("%s: last sale today-6 is fresh", e)
+            << engine << s("1151208") << int(Prompter::No) << false << 1;
+        QTest::addRow("%s: last sale today-7, No stops", e)
+            << engine << s("1151207") << int(Prompter::No) << true << 0;
+        QTest::addRow("%s: last sale today-7, Yes goes on", e)
+            << engine << s("1151207") << int(Prompter::Yes) << true << 1;
     }
 }
 
@@ -398,14 +409,16 @@ void TestSuggestionGeneration::refusals_data()
     for (const QString &engine : test::engines()) {
         const QByteArray name = engine.toUtf8();
         const char *e = name.constData();
-        QTest::addRow("%s: no store", e) << engine << QString() << s("20001001") << s("YY") << s("請輸入店碼");
-        QTest::addRow("%s: no vendor", e) << engine << s("110101") << QString() << s("YY") << s("請輸入廠商編號");
+        QTest::addRow("%s: no store", e)
+            << engine << QString() << s("20001001") << s("YY") << s("請輸入店碼");
+        QTest::addRow("%s: no vendor", e)
+            << engine << s("110101") << QString() << s("YY") << s("請輸入廠商編號");
         QTest::addRow("%s: vendor number not linked", e)
             << engine << s("110101") << s("20001002") << s("YY") << s("廠商編號輸入錯誤,請重新輸入");
-        QTest::addRow("%s: no stock grant", e)
-            << engine << s("110101") << s("20001001") << s("YN") << s("您未被授權讀取[ 110101 ]此店家之銷售或庫存資料");
-        QTest::addRow("%s: no sales grant", e)
-            << engine << s("110101") << s("20001001") << s("NY") << s("您未被授權讀取[ 110101 ]此店家之銷售或庫存資料");
+        QTest::addRow("%s: no stock grant", e) << engine << s("110101") << s("20001001") << s("YN")
+                                               << s("您未被授權讀取[ 110101 ]此店家之銷售或庫存資料");
+        QTest::addRow("%s: no sales grant", e) << engine << s("110101") << s("20001001") << s("NY")
+                                               << s("您未被授權讀取[ 110101 ]此店家之銷售或庫存資料");
     }
 }
 
@@ -472,23 +485,27 @@ void TestSuggestionGeneration::sameAsItemByItem()
             i.multipleNull = roll >= 10 && roll < 12;
             if (roll >= 12 && roll < 13)
                 i.multiple = 0;
-            i.changed = roll >= 13 && roll < 22 ? s("1130101") : roll >= 22 && roll < 24 ? QString() : s("1150901");
+            i.changed = roll >= 13 && roll < 22   ? s("1130101")
+                        : roll >= 22 && roll < 24 ? QString()
+                                                  : s("1150901");
             i.balance = !(roll >= 24 && roll < 29);
             i.stocked = !(roll >= 29 && roll < 31);
-            i.vendor = (roll >= 31 && roll < 36) || (roll >= 39 && roll < 45) ? other : ReplenishmentFixture::Vendor;
+            i.vendor =
+                (roll >= 31 && roll < 36) || (roll >= 39 && roll < 45) ? other : ReplenishmentFixture::Vendor;
             f.item(i);
             if (roll >= 36 && roll < 39)
                 f.notStockCode(i.no);
             // Bundles: of this vendor (own bundles), of another vendor, with and without sales.
             if (roll >= 39 && roll < 50 && n > 5) {
-                const QString component = QStringLiteral("471%1").arg(n - 1 - int(rng.bounded(5)), 7, 10, QLatin1Char('0'));
+                const QString component =
+                    QStringLiteral("471%1").arg(n - 1 - int(rng.bounded(5)), 7, 10, QLatin1Char('0'));
                 f.bundle(i.no, component, double(1 + rng.bounded(4)));
                 if (rng.bounded(3) > 0)
                     f.bundle(i.no, QStringLiteral("471%1").arg(n - 1, 7, 10, QLatin1Char('0')), 1);
                 const int days = int(rng.bounded(4));
                 for (int d = 0; d < days; ++d)
-                    f.bundleSale(i.no, QStringLiteral("11511%1").arg(10 + int(rng.bounded(20))), double(1 + rng.bounded(20)),
-                                 1 + int(rng.bounded(2)));
+                    f.bundleSale(i.no, QStringLiteral("11511%1").arg(10 + int(rng.bounded(20))),
+                                 double(1 + rng.bounded(20)), 1 + int(rng.bounded(2)));
             }
         }
         // Bundles of items the store has nowhere else, and bundle definitions of another store.
@@ -530,8 +547,8 @@ void TestSuggestionGeneration::sameAsItemByItem()
     }
     // Every reason to skip is in the data.
     const QString all = literal.messages.join(QLatin1Char('\n'));
-    for (const QString &reason : {s("不是庫存碼不處理"), s("此單品的建議量為 0"), s("讀不到庫存檔"), s("讀不到最低定量不處理!"),
-                                  s("扣除組合品餘量=0")})
+    for (const QString &reason : {s("不是庫存碼不處理"), s("此單品的建議量為 0"), s("讀不到庫存檔"),
+                                  s("讀不到最低定量不處理!"), s("扣除組合品餘量=0")})
         QVERIFY2(all.contains(reason), qPrintable(reason));
     QVERIFY(literal.rows.size() > 100);
 }

@@ -67,7 +67,8 @@ QList<int> seqsOf(ReplenishmentFixture &f, int slipId)
 {
     QList<int> out;
     for (const QSqlRecord &r : f.central().records(
-             s("select slip_seq from epuslip where slip_code = 'S' and slip_id = :id order by slip_seq"), {{s("id"), slipId}}))
+             s("select slip_seq from epuslip where slip_code = 'S' and slip_id = :id order by slip_seq"),
+             {{s("id"), slipId}}))
         out << r.value(0).toInt();
     return out;
 }
@@ -83,10 +84,12 @@ QString pdfText(const QString &pdf)
 void checkAccessibleNames(QWidget &w)
 {
     for (QWidget *child : w.findChildren<QWidget *>()) {
-        if (!child->isVisibleTo(&w) || child->parent()->inherits("QAbstractScrollArea") || child->inherits("QHeaderView"))
+        if (!child->isVisibleTo(&w) || child->parent()->inherits("QAbstractScrollArea") ||
+            child->inherits("QHeaderView"))
             continue;
-        if (qobject_cast<QLabel *>(child) || qobject_cast<QLineEdit *>(child) || qobject_cast<QPushButton *>(child) ||
-            qobject_cast<QCheckBox *>(child) || qobject_cast<QAbstractItemView *>(child)) {
+        if (qobject_cast<QLabel *>(child) || qobject_cast<QLineEdit *>(child) ||
+            qobject_cast<QPushButton *>(child) || qobject_cast<QCheckBox *>(child) ||
+            qobject_cast<QAbstractItemView *>(child)) {
             QVERIFY2(!child->objectName().isEmpty(), child->metaObject()->className());
             QVERIFY2(!child->accessibleName().isEmpty(), qPrintable(child->objectName()));
         }
@@ -145,8 +148,9 @@ void TestSuggestionSlips::queryThroughOwnLinks()
     QVERIFY(rules.query(c));
     QCOMPARE(c.slipDate, s("151210"));
     QCOMPARE(rules.resultCount(), 0);
-    QCOMPARE(f.prompter.texts, (QStringList{s("請輸入任一條件查詢"), s("找不到資料"), s("找不到資料"),
-                                            s("您要找的資料可能已經轉到進貨檔案中,\r是否勾選 <已轉檔> 繼續查詢 ?")}));
+    QCOMPARE(f.prompter.texts,
+             (QStringList{s("請輸入任一條件查詢"), s("找不到資料"), s("找不到資料"),
+                          s("您要找的資料可能已經轉到進貨檔案中,\r是否勾選 <已轉檔> 繼續查詢 ?")}));
     c.slipDate = s("1151210");
     QVERIFY(rules.query(c));
     QCOMPARE(rules.resultCount(), 2);
@@ -165,11 +169,15 @@ void TestSuggestionSlips::editRefusals_data()
     for (const QString &engine : test::engines()) {
         const QByteArray name = engine.toUtf8();
         const char *e = name.constData();
-        QTest::addRow("%s: voided", e) << engine << s("update epuslpm set cancel_yn = 'Y'") << s("此單據已經作廢 , 無法修改!");
-        QTest::addRow("%s: taken over", e) << engine << s("update epuslpm set turn_ok = 'Y'") << s("此單據已經轉到訂單檔 , 無法修改!");
-        QTest::addRow("%s: notified", e) << engine << s("update epuslpm set msg_yn = 'Y'") << s("已傳送訊息至店家 , 無法再修改!");
+        QTest::addRow("%s: voided", e)
+            << engine << s("update epuslpm set cancel_yn = 'Y'") << s("此單據已經作廢 , 無法修改!");
+        QTest::addRow("%s: taken over", e)
+            << engine << s("update epuslpm set turn_ok = 'Y'") << s("此單據已經轉到訂單檔 , 無法修改!");
+        QTest::addRow("%s: notified", e)
+            << engine << s("update epuslpm set msg_yn = 'Y'") << s("已傳送訊息至店家 , 無法再修改!");
         QTest::addRow("%s: copied from another slip", e)
-            << engine << s("update epuslip set src_slip_no = '110101000777' where slip_seq = 3") << s("此單據非原始單據 , 無法修改");
+            << engine << s("update epuslip set src_slip_no = '110101000777' where slip_seq = 3")
+            << s("此單據非原始單據 , 無法修改");
         QTest::addRow("%s: editable", e) << engine << s("update epuslpm set remark = ''") << QString();
     }
 }
@@ -214,7 +222,10 @@ void TestSuggestionSlips::notifiedSlipStillVoids()
     f.prompter.answerNext(Prompter::Yes);
     QVERIFY(rules.voidSlip());
     QCOMPARE(f.header(s("cancel_yn"), f.StoreA, s("S"), s("110101000001")), s("Y"));
-    QCOMPARE(f.value(s("select sum(sug_qty) + sum(sent_qty) from epuslip where slip_code = 'S' and slip_id = 1")).toDouble(), 0.0);
+    QCOMPARE(
+        f.value(s("select sum(sug_qty) + sum(sent_qty) from epuslip where slip_code = 'S' and slip_id = 1"))
+            .toDouble(),
+        0.0);
     // The order of the same number keeps its lines.
     QCOMPARE(f.value(s("select sum(sug_qty) from epuslip where slip_code = 'P'")).toDouble(), 12.0);
     QVERIFY(rules.query(c));
@@ -222,8 +233,9 @@ void TestSuggestionSlips::notifiedSlipStillVoids()
     QVERIFY(!rules.voidSlip());
     QVERIFY(!rules.checkPrintable());
     QCOMPARE(f.prompter.texts,
-             (QStringList{s("無資料可作廢"), s("已傳送訊息至店家 , 無法再修改!"), s("作廢後無法再還原 ! 您確定要作廢嗎 ?"),
-                          s("作廢後無法再還原 ! 您確定要作廢嗎 ?"), s("此單據已經作廢 , 不可重複執行"), s("此單據已經作廢 , 無法列印")}));
+             (QStringList{s("無資料可作廢"), s("已傳送訊息至店家 , 無法再修改!"),
+                          s("作廢後無法再還原 ! 您確定要作廢嗎 ?"), s("作廢後無法再還原 ! 您確定要作廢嗎 ?"),
+                          s("此單據已經作廢 , 不可重複執行"), s("此單據已經作廢 , 無法列印")}));
 }
 
 void TestSuggestionSlips::newSlipNumbersItsLines()
@@ -250,8 +262,10 @@ void TestSuggestionSlips::newSlipNumbersItsLines()
     save(f, rules);
     QCOMPARE(seqsOf(f, 1), (QList<int>{1, 2}));
     QCOMPARE(f.text(s("select item_no from epuslip where slip_code = 'S' and slip_seq = 2")), s("4710003"));
-    QCOMPARE(f.text(s("select item_bname from epuslip where slip_code = 'S' and slip_seq = 2")), s("鮮奶吐司0003"));
-    QCOMPARE(f.text(s("select slip_no from epuslip where slip_code = 'S' and slip_seq = 2")), s("110101000001"));
+    QCOMPARE(f.text(s("select item_bname from epuslip where slip_code = 'S' and slip_seq = 2")),
+             s("鮮奶吐司0003"));
+    QCOMPARE(f.text(s("select slip_no from epuslip where slip_code = 'S' and slip_seq = 2")),
+             s("110101000001"));
     QCOMPARE(f.header(s("buyer"), f.StoreA, s("S"), s("110101000001")), s("u0200010"));
     QCOMPARE(f.header(s("req_date"), f.StoreA, s("S"), s("110101000001")), s("1151214"));
     QCOMPARE(f.header(s("fcty_bname"), f.StoreA, s("S"), s("110101000001")), s("大同食品"));
@@ -272,7 +286,9 @@ void TestSuggestionSlips::editedSlipKeepsGaps()
     rules.lines()->setValue(1, s("sug_qty"), 9.0);
     save(f, rules);
     QCOMPARE(seqsOf(f, 1), (QList<int>{1, 3}));
-    QCOMPARE(f.value(s("select sug_qty from epuslip where slip_code = 'S' and slip_id = 1 and slip_seq = 3")).toDouble(), 9.0);
+    QCOMPARE(f.value(s("select sug_qty from epuslip where slip_code = 'S' and slip_id = 1 and slip_seq = 3"))
+                 .toDouble(),
+             9.0);
     // A line added afterwards takes the number after the highest.
     QCOMPARE(rules.lines()->value(rules.addLine(s("E")), s("slip_seq")).toInt(), 4);
     // Outside adding and editing the lines stay as they are.
@@ -322,9 +338,10 @@ void TestSuggestionSlips::lineChecks()
     QVERIFY(!rules.postLine(row));
     lines->setValue(row, s("sug_qty"), 0.0);
     QVERIFY(rules.postLine(row));
-    QCOMPARE(f.prompter.texts, (QStringList{s(" 錯誤 : [ 分店碼 ] 不存在 "), s("[ 供應商編號 ] 錯誤 : 無此供應商"),
-                                            s("[ 供應商編號 ] 錯誤! (無關聯之供應商編號)"), s("單品條碼不存在單品主檔!"),
-                                            s("錯誤 : 此供應商並無提供此項單品!"), s("請輸入 [ 建議採購量 ] ")}));
+    QCOMPARE(f.prompter.texts,
+             (QStringList{s(" 錯誤 : [ 分店碼 ] 不存在 "), s("[ 供應商編號 ] 錯誤 : 無此供應商"),
+                          s("[ 供應商編號 ] 錯誤! (無關聯之供應商編號)"), s("單品條碼不存在單品主檔!"),
+                          s("錯誤 : 此供應商並無提供此項單品!"), s("請輸入 [ 建議採購量 ] ")}));
     QCOMPARE(Db::text(lines->value(row, s("item_nbname"))), s("鮮奶吐司0001"));
     QCOMPARE(Db::text(lines->value(row, s("buyer"))), s("u0200010"));
     // The barcode of a saved line cannot be typed over.
@@ -346,8 +363,9 @@ void TestSuggestionSlips::notifyTwice()
     QVERIFY(rules.show(0));
     QVERIFY(rules.notify(QString()));
     QCOMPARE(f.header(s("msg_yn"), f.StoreA, s("S"), s("110101000001")), s("Y"));
-    const auto first = f.central().records(s("select msg_type, msg_key, recv_bran_comp, recv_user_id, issue_bran_comp,"
-                                             " issue_user_id, msg_desc, msg_memo, src_msg_key from msg"));
+    const auto first =
+        f.central().records(s("select msg_type, msg_key, recv_bran_comp, recv_user_id, issue_bran_comp,"
+                              " issue_user_id, msg_desc, msg_memo, src_msg_key from msg"));
     QCOMPARE(int(first.size()), 1);
     const QSqlRecord &m = first.front();
     QCOMPARE(Db::text(m.value(0)), s("I"));
@@ -365,7 +383,8 @@ void TestSuggestionSlips::notifyTwice()
     QVERIFY(!rules.notify(QString()));
     f.prompter.answerNext(Prompter::Yes);
     QVERIFY(rules.notify(s("u1110101")));
-    QCOMPARE(f.prompter.texts, (QStringList{s("您已經傳送過,是否確定再重傳一次?"), s("您已經傳送過,是否確定再重傳一次?")}));
+    QCOMPARE(f.prompter.texts,
+             (QStringList{s("您已經傳送過,是否確定再重傳一次?"), s("您已經傳送過,是否確定再重傳一次?")}));
     QCOMPARE(f.text(s("select max(msg_key) from msg")), s("110101000002"));
     QCOMPARE(f.text(s("select recv_user_id from msg where msg_key = '110101000002'")), s("u1110101"));
     QCOMPARE(f.value(s("select count(*) from msg")).toInt(), 2);
@@ -381,8 +400,9 @@ void TestSuggestionSlips::printSelection_data()
     for (const QString &engine : test::engines()) {
         const QByteArray name = engine.toUtf8();
         const char *e = name.constData();
-        QTest::addRow("%s: one slip", e) << engine << s("110101") << s("110101000001") << s("好鄰居一店")
-                                         << QStringList{s("4710000000001=2"), s("4710000000002=4"), s("4710000000003=6")};
+        QTest::addRow("%s: one slip", e)
+            << engine << s("110101") << s("110101000001") << s("好鄰居一店")
+            << QStringList{s("4710000000001=2"), s("4710000000002=4"), s("4710000000003=6")};
         QTest::addRow("%s: every slip of the store, none of another supplier", e)
             << engine << s("110101") << s("%") << s("好鄰居一店")
             << QStringList{s("4710000000001=2"), s("4710000000002=4"), s("4710000000003=6"), s("=0")};
@@ -405,7 +425,8 @@ void TestSuggestionSlips::printSelection()
     SuggestionPrintRules rules(f.central(), f.local(), f.prompter);
     QCOMPARE(rules.storeShortName(store), name);
     const auto outcome = rules.prepare(store, slip);
-    QCOMPARE(outcome, lines.isEmpty() ? SuggestionPrintRules::Outcome::Empty : SuggestionPrintRules::Outcome::Ready);
+    QCOMPARE(outcome,
+             lines.isEmpty() ? SuggestionPrintRules::Outcome::Empty : SuggestionPrintRules::Outcome::Ready);
     const auto rows = rules.workRows();
     QStringList got;
     for (int r = 0; r < rows->rowCount(); ++r)
@@ -417,7 +438,8 @@ void TestSuggestionSlips::printSelection()
 
 void TestSuggestionSlips::printedSlipReadBack()
 {
-    QVERIFY2(!QStandardPaths::findExecutable(s("pdftotext")).isEmpty(), "pdftotext (poppler-utils) reads the slips back");
+    QVERIFY2(!QStandardPaths::findExecutable(s("pdftotext")).isEmpty(),
+             "pdftotext (poppler-utils) reads the slips back");
     ReplenishmentFixture f(QStringLiteral("sqlite"), QStringLiteral("oe031pdf"));
     seedSlips(f);
     SuggestionPrintRules rules(f.central(), f.local(), f.prompter);
@@ -425,12 +447,13 @@ void TestSuggestionSlips::printedSlipReadBack()
     QTemporaryDir dir;
     const QString pdf = dir.filePath(s("oe031a.pdf"));
     QString error;
-    QVERIFY2(ReportOutput().writePdf(*SuggestionPrintRules::layout(), *rules.workRows(), pdf, &error), qPrintable(error));
+    QVERIFY2(ReportOutput().writePdf(*SuggestionPrintRules::layout(), *rules.workRows(), pdf, &error),
+             qPrintable(error));
     const QString text = pdfText(pdf);
     for (const QString &expected :
-         {s("補貨建議單列印"), s("<oe031a>"), s("店碼:110101"), s("店名:好鄰居"), s("廠商編號:20001001"), s("廠商名稱:大同"),
-          s("單據號碼110101000001"), s("單據日期1151210"), s("列印頁次:1"), s("單品條碼品名廠商貨號規格單位箱包裝量補貨建議量"),
-          s("4710000000003純麥土司3DT-312入箱126")})
+         {s("補貨建議單列印"), s("<oe031a>"), s("店碼:110101"), s("店名:好鄰居"), s("廠商編號:20001001"),
+          s("廠商名稱:大同"), s("單據號碼110101000001"), s("單據日期1151210"), s("列印頁次:1"),
+          s("單品條碼品名廠商貨號規格單位箱包裝量補貨建議量"), s("4710000000003純麥土司3DT-312入箱126")})
         QVERIFY2(text.contains(expected), qPrintable(expected + s(" in ") + text));
 
     // The format sample: nine lines of placeholders.

@@ -85,9 +85,10 @@ void TestSuggestionTable::savesAfterNoAreConsecutiveSlips()
     QCOMPARE(f.header(s("fcty_bname"), f.StoreA, s("S"), s("110101000002")), s("大同食品"));
     QCOMPARE(f.header(s("slip_date"), f.StoreA, s("S"), s("110101000002")), s("1151214"));
     QCOMPARE(f.header(s("recv_addr"), f.StoreA, s("S"), s("110101000002")), s("台北市中山區南京東路一段1號"));
-    const auto lines = f.central().records(
-        s("select slip_seq, item_no, sug_qty, item_bname, item_nbname, item_name, unit_1, pack_qty1, in_amt, slip_id"
-          " from epuslip where slip_code = 'S' and slip_no = '110101000002'"));
+    const auto lines =
+        f.central().records(s("select slip_seq, item_no, sug_qty, item_bname, item_nbname, item_name, "
+                              "unit_1, pack_qty1, in_amt, slip_id"
+                              " from epuslip where slip_code = 'S' and slip_no = '110101000002'"));
     QCOMPARE(int(lines.size()), 1);
     QCOMPARE(lines[0].value(0).toInt(), 1);
     QCOMPARE(Db::text(lines[0].value(1)), s("4710002"));
@@ -113,7 +114,8 @@ void TestSuggestionTable::saveNeedsKeyedQuantities()
     // The quantity being typed, zero, reaches the work table between the two checks.
     const auto r = rules.save([&] { rules.setQuantity(s("4710001"), 0); });
     QCOMPARE(r.outcome, SuggestionTableRules::SaveOutcome::NoQuantity);
-    QCOMPARE(f.prompter.texts, (QStringList{s("請先執行「輸入補貨量」後,再執行存檔"), s("請輸入補貨量再存檔")}));
+    QCOMPARE(f.prompter.texts,
+             (QStringList{s("請先執行「輸入補貨量」後,再執行存檔"), s("請輸入補貨量再存檔")}));
     QCOMPARE(f.value(s("select count(*) from epuslpm")).toInt(), 0);
 }
 
@@ -126,8 +128,9 @@ void TestSuggestionTable::failedSaveWritesNothing()
     QVERIFY(rules.setQuantity(s("4710001"), 6));
     QVERIFY(rules.setQuantity(s("4710002"), 12));
     // A stray line already holds the key the slip's second line will take.
-    ReplenishmentFixture::exec(f.central(), s("insert into epuslip (bran_comp, slip_code, slip_id, slip_seq) values"
-                                              " ('110101', 'S', 1, 2)"));
+    ReplenishmentFixture::exec(f.central(),
+                               s("insert into epuslip (bran_comp, slip_code, slip_id, slip_seq) values"
+                                 " ('110101', 'S', 1, 2)"));
     const auto failed = rules.save();
     QCOMPARE(failed.outcome, SuggestionTableRules::SaveOutcome::Failed);
     QCOMPARE(f.value(s("select count(*) from epuslpm")).toInt(), 0);
@@ -149,9 +152,10 @@ void TestSuggestionTable::windowAsUsed()
     f.item({.no = s("4710001"), .sales = 280});
     f.item({.no = s("4710002"), .sales = 140});
     QStringList printed;
-    SuggestionTableWindow w(nullptr, [&](const QString &store, const QString &slipNo, const QString &caption) {
-        printed << store + QLatin1Char('/') + slipNo + QLatin1Char('/') + caption;
-    });
+    SuggestionTableWindow w(nullptr,
+                            [&](const QString &store, const QString &slipNo, const QString &caption) {
+                                printed << store + QLatin1Char('/') + slipNo + QLatin1Char('/') + caption;
+                            });
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.windowTitle(), s("補貨建議表"));
@@ -197,11 +201,12 @@ void TestSuggestionTable::windowAsUsed()
     QVERIFY(w.storeNameLabel()->text().isEmpty());
 
     for (QWidget *child : w.findChildren<QWidget *>()) {
-        if (!child->isVisibleTo(&w) || child->inherits("QScrollBar") || child->parent()->inherits("QAbstractScrollArea") ||
-            child->inherits("QHeaderView") || child->inherits("QTableCornerButton"))
+        if (!child->isVisibleTo(&w) || child->inherits("QScrollBar") ||
+            child->parent()->inherits("QAbstractScrollArea") || child->inherits("QHeaderView") ||
+            child->inherits("QTableCornerButton"))
             continue;
-        if (qobject_cast<QLabel *>(child) || qobject_cast<QLineEdit *>(child) || qobject_cast<QPushButton *>(child) ||
-            qobject_cast<QAbstractItemView *>(child)) {
+        if (qobject_cast<QLabel *>(child) || qobject_cast<QLineEdit *>(child) ||
+            qobject_cast<QPushButton *>(child) || qobject_cast<QAbstractItemView *>(child)) {
             QVERIFY2(!child->objectName().isEmpty(), child->metaObject()->className());
             QVERIFY2(!child->accessibleName().isEmpty(), qPrintable(child->objectName()));
         }
