@@ -83,6 +83,11 @@ enum Col {
 
 SuggestionGenerator::SuggestionGenerator(const Db &central) : m_central(central) {}
 
+QString SuggestionGenerator::itemPassSql()
+{
+    return QString::fromLatin1(kItemPass) + QStringLiteral(" order by a.item_no");
+}
+
 QString SuggestionGenerator::notStockText(const QString &item)
 {
     return QStringLiteral("[") + item + QStringLiteral("] 不是庫存碼不處理");

@@ -61,6 +61,8 @@ public:
     explicit SuggestionGenerator(const Db &central);
 
     bool generate(const SuggestionRequest &request, GenerationResult *result, DbError *error) const;
+    // The item pass for a whole store and vendor without ranges, as generate() sends it.
+    static QString itemPassSql();
 
     // M × round(F × R × A × K / M + 0.499999), halves away from zero.
     static double suggestedQuantity(double safety, double readyDays, double dailyAverage, double coefficient,
