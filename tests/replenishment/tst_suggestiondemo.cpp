@@ -4,6 +4,7 @@
 #include "ReplenishmentFixture.h"
 
 #include "admin/DemoData.h"
+#include "admin/StoreSimSales.h"
 #include "foundation/schema/SchemaBuilder.h"
 
 #include <QSqlRecord>
@@ -19,6 +20,8 @@ class TestSuggestionDemo : public QObject
 
 private Q_SLOTS:
     void demoShowsSuggestionsAndSlips();
+    void storeSimUploadsSales_data();
+    void storeSimUploadsSales();
 };
 
 void TestSuggestionDemo::demoShowsSuggestionsAndSlips()
@@ -74,6 +77,54 @@ void TestSuggestionDemo::demoShowsSuggestionsAndSlips()
 
     SuggestionPrintRules print(f.central(), f.local(), f.prompter);
     QCOMPARE(print.prepare(store, QStringLiteral("%")), SuggestionPrintRules::Outcome::Ready);
+}
+
+void TestSuggestionDemo::storeSimUploadsSales_data()
+{
+    QTest::addColumn<QString>("engine");
+    test::addEngineRows();
+}
+
+void TestSuggestionDemo::storeSimUploadsSales()
+{
+    QFETCH(QString, engine);
+    ReplenishmentFixture f(engine, QStringLiteral("storesimsales"));
+    f.item({.no = QStringLiteral("4710001"), .hasSales = false});
+    f.item({.no = QStringLiteral("4710002"), .hasSales = false, .balance = false});
+    f.item({.no = QStringLiteral("4710003"), .sales = 99, .vendor = QStringLiteral("30003003")});
+    f.bundle(QStringLiteral("9990001"), QStringLiteral("4710001"), 2);
+    const QDate today = f.clock.serverNow().date();
+    admin::StoreSalesResult written;
+    DbError e;
+    for (int run = 0; run < 2; ++run) {
+        Transaction tx(f.central());
+        QVERIFY2(admin::simulateSales(f.central(), f.StoreA, f.Vendor, today, &written, &e),
+                 qPrintable(e.detail()));
+        QVERIFY(tx.commit());
+    }
+    QCOMPARE(written.items, 2);
+    QCOMPARE(written.bundles, 1);
+    // Again on the same day gives the same figures, not more of them.
+    QCOMPARE(f.value(QStringLiteral("select count(*) from powrsa where fcty_no = '20001001'")).toInt(), 2);
+    QCOMPARE(f.text(QStringLiteral(
+                 "select min(start_date) || max(end_date) from powrsa where fcty_no = '20001001'")),
+             QStringLiteral("11511161151213"));
+    QCOMPARE(f.value(QStringLiteral("select sale_qty from powrsa where item_no = '4710003'")).toDouble(),
+             99.0);
+    QCOMPARE(f.value(QStringLiteral("select count(*) from imbaln where item_no = '4710002'")).toInt(), 1);
+    QCOMPARE(f.text(QStringLiteral("select datx from sasagi where item_no = '9990001'")),
+             QStringLiteral("1151213"));
+
+    SuggestionTableRules table(f.central(), f.local(), f.prompter, f.clock);
+    SuggestionTableRules::Conditions c;
+    c.store = f.StoreA;
+    c.vendor = f.Vendor;
+    c.readyDays = QStringLiteral("7");
+    QCOMPARE(table.generate(c), SuggestionTableRules::Outcome::Generated);
+    QVERIFY(!f.prompter.texts.contains(QStringLiteral("銷售資料太舊,是否繼續產生補貨建議資料")));
+
+    QVERIFY(!admin::simulateSales(f.central(), f.StoreB, QStringLiteral("20009999"), today, &written, &e));
+    QCOMPARE(e.text(), QStringLiteral("store 110102 has no items of vendor 20009999"));
 }
 
 QTEST_GUILESS_MAIN(TestSuggestionDemo)
