@@ -414,6 +414,13 @@ void SuggestionSlipWindow::checkedEdit()
 bool SuggestionSlipWindow::checkBeforeSave()
 {
     readHeader();
+    // The header checks run again: a code typed and saved without leaving its field was never checked.
+    const QString store = m_rules->headerText(s("bran_comp"));
+    const QString vendor = m_rules->headerText(s("fcty_no"));
+    if (mode() == WorkWindowRules::ModeAdd && !store.isEmpty() && !m_rules->checkStore(store))
+        return false;
+    if (!store.isEmpty() && !vendor.isEmpty() && !m_rules->checkVendor(store, vendor))
+        return false;
     SlipLinesModel *lines = m_rules->lines();
     for (int row : lines->changedRows()) {
         if (!m_rules->postLine(row))
