@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -190,6 +191,14 @@ SuggestionSlipWindow::SuggestionSlipWindow(QWidget *parent, PrintOpener openPrin
                                 s("unit_1"),   s("pack_qty1"), s("sug_qty"),   s("sent_qty")};
         for (int c = 0; c < lines->columnCount(); ++c)
             m_grid->setColumnHidden(c, !shown.contains(lines->fieldNames().value(c)));
+        // 品名 is looked up, so its column comes last in the model but third on the screen.
+        QHeaderView *header = m_grid->horizontalHeader();
+        for (int i = 0; i < shown.size(); ++i) {
+            const int logical = lines->fieldIndex(shown.at(i));
+            if (logical >= 0)
+                header->moveSection(header->visualIndex(logical), i);
+        }
+        m_grid->setColumnWidth(lines->fieldIndex(s("item_no")), 130);
     };
     arrangeColumns();
     connect(lines, &QAbstractItemModel::modelReset, this, arrangeColumns);
