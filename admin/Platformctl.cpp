@@ -2,6 +2,7 @@
 
 #include "admin/DemoData.h"
 #include "admin/StoreSim.h"
+#include "admin/StoreSimSales.h"
 #include "admin/UserAdmin.h"
 #include "foundation/DbUrl.h"
 #include "foundation/credentials/LoginAccounts.h"
@@ -31,6 +32,8 @@ QString usage()
         "  init           --central URL [--credentials URL]\n"
         "  demo           --central URL --credentials URL [--scale N] [--seed S] [--today YYYY-MM-DD]\n"
         "  store-sim      --central URL --store CODE --vendor NO [--orders N] [--returns N] [--inquiries N]\n"
+        "                 [--sales [--today YYYY-MM-DD]]   (--sales: the store's period sales, bundle sales\n"
+        "                 and balances of the vendor's items, as its nightly upload)\n"
         "  add-user       --central URL --credentials URL --user ID --password PW --company CODE\n"
         "                 [--name NAME] [--level LEVEL] [--sa]\n"
         "  reset-password --credentials URL --user ID\n"
@@ -197,6 +200,7 @@ public:
             {QStringLiteral("name"), QStringLiteral("user name"), QStringLiteral("name")},
             {QStringLiteral("level"), QStringLiteral("user level"), QStringLiteral("level")},
             {QStringLiteral("sa"), QStringLiteral("operator user")},
+            {QStringLiteral("sales"), QStringLiteral("the store's sales figures of the vendor's items")},
         });
         m_ok = m_parser.parse(QStringList{QStringLiteral("platformctl")} + args);
         if (m_ok && !m_parser.positionalArguments().isEmpty())
@@ -412,7 +416,8 @@ private:
             !intOption(QStringLiteral("returns"), 0, &options.returns) ||
             !intOption(QStringLiteral("inquiries"), 0, &options.inquiries))
             return 2;
-        if (options.orders + options.returns + options.inquiries == 0)
+        const bool sales = m_parser.isSet(QStringLiteral("sales"));
+        if (options.orders + options.returns + options.inquiries == 0 && !sales)
             options.orders = 1;
         Db central;
         m_session.centralName = kCentral;
@@ -421,12 +426,23 @@ private:
         DbError error;
         Transaction tx(central);
         StoreSimResult result;
-        if (!simulateStore(central, options, &result, &error))
+        if (options.orders + options.returns + options.inquiries > 0 && !simulateStore(central, options, &result, &error))
+            return fail(error);
+        QDate today = QDate::currentDate();
+        if (m_parser.isSet(QStringLiteral("today"))) {
+            today = QDate::fromString(m_parser.value(QStringLiteral("today")), Qt::ISODate);
+            if (!today.isValid())
+                return fail(QStringLiteral("--today must be a date written YYYY-MM-DD"), 2);
+        }
+        StoreSalesResult figures;
+        if (sales && !simulateSales(central, options.store, options.vendor, today, &figures, &error))
             return fail(error);
         if (!tx.commit())
             return fail(QStringLiteral("commit failed on the central database"));
         for (const QString &slip : std::as_const(result.slipNumbers))
             m_out << slip << Qt::endl;
+        if (sales)
+            m_out << "sales: " << figures.items << " items, " << figures.bundles << " bundles" << Qt::endl;
         return 0;
     }
 

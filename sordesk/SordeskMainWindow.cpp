@@ -9,6 +9,8 @@
 #include "foundation/dialogs/OptionChooser.h"
 #include "foundation/library/ImLib.h"
 #include "orders/OrderWindow.h"
+#include "replenishment/SuggestionSlipWindow.h"
+#include "replenishment/SuggestionTableWindow.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -33,6 +35,10 @@ std::map<Target, SordeskMainWindow::WindowFactory> &factories()
 {
     static std::map<Target, SordeskMainWindow::WindowFactory> registry{
         {Target::OrderQuery, [](QWidget *parent) -> QDialog * { return new orders::OrderWindow(parent); }},
+        {Target::ReplenishmentTable,
+         [](QWidget *parent) -> QDialog * { return new replenishment::SuggestionTableWindow(parent); }},
+        {Target::SuggestionSlips,
+         [](QWidget *parent) -> QDialog * { return new replenishment::SuggestionSlipWindow(parent); }},
     };
     return registry;
 }

@@ -146,7 +146,7 @@ void TestSordeskWindow::menuAsCaptioned()
     const QList<std::tuple<QChar, QString, bool>> expected{
         {QLatin1Char('1'), QStringLiteral("1.客戶訂單查詢取單確認"), true},
         {QLatin1Char('2'), QStringLiteral("2.客戶訂單相關報表列印"), false},
-        {QLatin1Char('3'), QStringLiteral("3.補貨建議表及單據輸入"), false},
+        {QLatin1Char('3'), QStringLiteral("3.補貨建議表及單據輸入"), true},
         {QLatin1Char('4'), QStringLiteral("4.客戶詢價單回報作業  "), false},
         {QLatin1Char('5'), QStringLiteral("5.公司檔及取單密碼修改"), false},
         {QLatin1Char('6'), QStringLiteral("6.客戶廠商單品資料查詢"), false},
@@ -286,7 +286,7 @@ void TestSordeskWindow::chooserOpensOnlyBuiltWindows()
     SordeskMainWindow window(supplierArguments());
     // One built entry is enough to open the panel's chooser.
     QVERIFY(window.panelButton(QLatin1Char('5'))->isEnabled());
-    QVERIFY(!window.panelButton(QLatin1Char('3'))->isEnabled());
+    QVERIFY(!window.panelButton(QLatin1Char('4'))->isEnabled());
     window.show();
     QVERIFY(window.started());
 
