@@ -27,9 +27,15 @@ bool writeCompanyRequests(const Db &central, const QDate &today, DbError *error)
         column(central, s("select comp_no from imfcty order by comp_no"), {}, error);
     if (error && error->isError())
         return false;
+    // The other requests go to the last companies (stores at the end of the list).
+    const QStringList others =
+        column(central, s("select comp_no from imfcty_ask where comp_no <> '100000' order by comp_no desc"),
+               {}, error);
+    if (error && error->isError())
+        return false;
     const QDateTime stamp(today.addDays(-3), QTime(14, 20));
-    // One supplier per review state; the first keeps a request with nothing pending, so the demo's
-    // first login is not met by the approval notice.
+    // One company per review state; the first supplier keeps a request with nothing pending, so the
+    // demo's first login is not met by the approval notice.
     struct State
     {
         const char *sql;
@@ -50,8 +56,18 @@ bool writeCompanyRequests(const Db &central, const QDate &today, DbError *error)
         {"update imfcty_ask set fax_no = comp_tel, type1_upd = 'Y', type2_upd = '', verify_ok = 'Y',"
          " start_using = '', modify_time = :t where comp_no = :c"},
     };
-    for (int i = 0; i < int(std::size(states)) && i + 1 < suppliers.size(); ++i) {
-        if (!central.run(s(states[i].sql), {{s("c"), suppliers[i + 1]}, {s("t"), stamp}}, error,
+    // The second supplier's request asks for the order address; the others show the review states.
+    QStringList targets;
+    if (suppliers.size() > 1)
+        targets << suppliers[1];
+    for (const QString &c : others) {
+        if (targets.size() >= int(std::size(states)))
+            break;
+        if (!suppliers.contains(c))
+            targets << c;
+    }
+    for (int i = 0; i < targets.size(); ++i) {
+        if (!central.run(s(states[i].sql), {{s("c"), targets[i]}, {s("t"), stamp}}, error,
                          "demo: imfcty_ask"))
             return false;
     }

@@ -173,7 +173,12 @@ JointPurchaseWindow::JointPurchaseWindow(QWidget *parent)
         ql->addWidget(label(query, QString::fromUtf8(caption), e));
         ql->addWidget(e);
     }
-    setCompanyField(m_conditions.value(s("bran_comp")), m_conditions.value(s("fcty_no")));
+    // Only the stores' own types get their code as the fixed store condition; a supplier looks
+    // through all its stores.
+    if (windowOptions().fixedCompanyStoreTypes.contains(session.store_type))
+        setCompanyField(m_conditions.value(s("bran_comp")), m_conditions.value(s("fcty_no")));
+    else
+        addConditionField(m_conditions.value(s("bran_comp")));
     for (const char *c : {"fcty_no", "slip_no", "slip_date"})
         addConditionField(m_conditions.value(s(c)));
     m_turned = new QCheckBox(QStringLiteral("已轉檔"), query);
