@@ -96,7 +96,7 @@ bool writeJointPurchaseSlips(const Db &central, const QDate &today, DbError *err
     const auto links =
         central.records(s("select f.bran_comp, f.fcty_no, f.comp_no from fctycomp f"
                           " where f.comp_no in (select comp_no from imfcty order by comp_no limit 2)"
-                          " order by f.comp_no, f.bran_comp"),
+                          " order by f.comp_no, f.bran_comp, f.fcty_no"),
                         {}, error, "demo: joint purchase");
     if (error && error->isError())
         return false;

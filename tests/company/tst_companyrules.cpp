@@ -25,15 +25,24 @@ void engineRows()
     test::addEngineRows();
 }
 
-// python3 with python3-stdnum, or empty.
+// python3 with python3-stdnum, or empty. The Debian package installs into the system interpreter,
+// which may not be the first python3 on PATH.
 QString stdnumPython()
 {
-    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    if (python.isEmpty())
-        return QString();
-    QProcess p;
-    p.start(python, {QStringLiteral("-c"), QStringLiteral("import stdnum.tw.ubn")});
-    return p.waitForFinished(20000) && p.exitCode() == 0 ? python : QString();
+    QStringList candidates;
+    if (!qEnvironmentVariableIsEmpty("RAVO_TEST_PYTHON"))
+        candidates << qEnvironmentVariable("RAVO_TEST_PYTHON");
+    candidates << QStandardPaths::findExecutable(QStringLiteral("python3"))
+               << QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    for (const QString &python : std::as_const(candidates)) {
+        if (python.isEmpty())
+            continue;
+        QProcess p;
+        p.start(python, {QStringLiteral("-c"), QStringLiteral("import stdnum.tw.ubn")});
+        if (p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+            return python;
+    }
+    return QString();
 }
 
 bool stdnumSaysValid(const QString &python, const QString &number)
