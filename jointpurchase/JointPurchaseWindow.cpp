@@ -350,6 +350,33 @@ JointPurchaseWindow::JointPurchaseWindow(QWidget *parent)
             m_fields.value(s("pay_day"))->setText(shown(h.value(s("pay_day"))));
     });
     m_signOff->setEnabled(false);
+    m_fields.value(s("req_date"))->installEventFilter(this);
+    m_linesGrid->installEventFilter(this);
+}
+
+bool JointPurchaseWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn && rules().isEditing()) {
+        if (watched == m_fields.value(s("req_date"))) {
+            m_message->setText(QStringLiteral("請輸入民國年的日期型態"));
+            // Pay days still open take the department's, else the vendor's default.
+            QLineEdit *payDay = m_fields.value(s("pay_day"));
+            if (payDay->text().trimmed().isEmpty()) {
+                const QString dept = m_department->currentData().toString();
+                double days = m_vendor.payDays;
+                for (const Department &d : m_departments)
+                    if (d.dept_no == dept && d.payDays > 0)
+                        days = d.payDays;
+                payDay->setText(shown(days));
+            }
+        } else if (watched == m_linesGrid && m_vendor.check_pu_dept == QLatin1String("Y")) {
+            const QString dept = m_department->currentData().toString().trimmed();
+            if (dept.isEmpty() || dept == QLatin1String("00"))
+                Prompter::current().warn(
+                    QStringLiteral("請輸入 廠商營運部門!(該廠商主檔已被設定強制部門檢查)"));
+        }
+    }
+    return WorkWindow::eventFilter(watched, event);
 }
 
 bool JointPurchaseWindow::queryData(DbError *error)

@@ -58,6 +58,7 @@ protected:
     void discardEdits() override;
     void removeCurrent() override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool beginSlipEdit();

@@ -7,8 +7,10 @@
 #include "jointpurchase/JointPurchaseWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,6 +93,45 @@ private Q_SLOTS:
         QCOMPARE(f.value(s("select count(*) from msg")).toInt(), 2);
         QCOMPARE(f.text(s("select recv_user_id from msg where recv_bran_comp = '110100'")), s("u1110100"));
         QCOMPARE(f.text(s("select recv_user_id from msg where recv_bran_comp = '890000'")), s("u0890000"));
+    }
+
+    void editHints_data()
+    {
+        QTest::addColumn<QString>("engine");
+        test::addEngineRows();
+    }
+    void editHints()
+    {
+        QFETCH(QString, engine);
+        JointFixture f(engine, s("jpw-hints"));
+        SessionContext::current().store_type = s("3");
+        f.slip(OrdersFixture::StoreA, 1, s("JP0000000001"));
+        f.exec(f.central(),
+               s("update safcty set check_pu_dept = 'Y', pay_code = 45 where bran_comp = '100000'"));
+        f.exec(f.central(), s("insert into fydept (bran_comp, fcty_no, dept_no, dept_name, pay_code) values"
+                              " ('110100', '20001001', '01', 'A', 60)"));
+        JointPurchaseWindow w;
+        w.show();
+        w.condition(s("bran_comp"))->setText(s("1101%"));
+        QTest::mouseClick(w.queryButton(), Qt::LeftButton);
+        w.keyAction(3)->trigger();
+        QCOMPARE(w.mode(), s("E"));
+        // The head office's departments are offered.
+        QCOMPARE(w.departmentList()->count(), 2);
+        w.headerField(s("pay_day"))->clear();
+        QFocusEvent focusIn(QEvent::FocusIn);
+        QApplication::sendEvent(w.headerField(s("req_date")), &focusIn);
+        QCOMPARE(w.messagePanel()->text(), QStringLiteral("請輸入民國年的日期型態"));
+        QCOMPARE(w.headerField(s("pay_day"))->text(), s("45"));
+        QApplication::sendEvent(w.linesGrid(), &focusIn);
+        QCOMPARE(f.prompter.texts,
+                 QStringList{QStringLiteral("請輸入 廠商營運部門!(該廠商主檔已被設定強制部門檢查)")});
+        w.departmentList()->setCurrentIndex(1);
+        Q_EMIT w.departmentList()->activated(1);
+        QCOMPARE(w.headerField(s("pay_day"))->text(), s("60"));
+        f.prompter.answerNext(Prompter::Yes);
+        w.close();
+        QCOMPARE(f.value(s("select count(*) from sslock")).toInt(), 0);
     }
 
     void voidNeedsTheDeleteRight_data()
