@@ -1,6 +1,8 @@
 #include "admin/DemoData.h"
 #include "admin/DemoBuilder.h"
 
+#include "admin/DemoCompany.h"
+
 #include "foundation/library/ImLib.h"
 
 #include "admin/RowSink.h"
@@ -367,6 +369,11 @@ bool DemoBuilder::run(DbError *error)
         m_writer.reset();
         qCInfo(lcDemo) << "demo" << step.first << "written after" << timer.elapsed() << "ms";
     }
+
+    // The company-data windows' requests and joint-purchase slips sit on the rows written above.
+    if (!demo::writeCompanyRequests(m_central, m_today, error) ||
+        !demo::writeJointPurchaseSlips(m_central, m_today, error))
+        return false;
 
     // Fresh statistics, so the first queries on a large demo get sensible plans.
     if (m_central.dialect().isPostgreSQL())

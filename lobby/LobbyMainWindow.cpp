@@ -1,5 +1,6 @@
 #include "lobby/LobbyMainWindow.h"
 
+#include "company/RegistrationChangeWindow.h"
 #include "foundation/Clock.h"
 #include "foundation/Connections.h"
 #include "foundation/Prompter.h"
@@ -118,10 +119,13 @@ void LobbyMainWindow::buildUi()
     connect(m_panel, &LaunchPanel::textFileRequested, this,
             [this](const QString &path) { TextViewer::showFile(path, this); });
     connect(m_panel, &LaunchPanel::updateRequested, this, [] { openWebSite(); });
-    // Their windows belong to the claims and company subsystems; until they exist the user is told.
+    // Its window belongs to the claims subsystem; until it exists the user is told.
     auto notYet = [this] { Prompter::current().inform(QStringLiteral("本功能尚未開放!")); };
     connect(m_panel, &LaunchPanel::authCodeRegistrationRequested, this, notYet);
-    connect(m_panel, &LaunchPanel::companyChangeRequestRequested, this, notYet);
+    connect(m_panel, &LaunchPanel::companyChangeRequestRequested, this, [this] {
+        company::RegistrationChangeWindow window(this);
+        window.exec();
+    });
 }
 
 QString LobbyMainWindow::statusText() const

@@ -8,6 +8,10 @@
 #include "foundation/dialogs/HelpWindow.h"
 #include "foundation/dialogs/OptionChooser.h"
 #include "foundation/library/ImLib.h"
+#include "company/CompanyDataWindow.h"
+#include "company/PickupPasswordWindow.h"
+#include "company/RegistrationChangeWindow.h"
+#include "jointpurchase/JointPurchaseWindow.h"
 #include "orders/OrderWindow.h"
 #include "replenishment/SuggestionSlipWindow.h"
 #include "replenishment/SuggestionTableWindow.h"
@@ -39,6 +43,13 @@ std::map<Target, SordeskMainWindow::WindowFactory> &factories()
          [](QWidget *parent) -> QDialog * { return new replenishment::SuggestionTableWindow(parent); }},
         {Target::SuggestionSlips,
          [](QWidget *parent) -> QDialog * { return new replenishment::SuggestionSlipWindow(parent); }},
+        {Target::CompanyData, [](QWidget *parent) -> QDialog * { return new company::CompanyDataWindow(parent); }},
+        {Target::PickupPassword,
+         [](QWidget *parent) -> QDialog * { return new company::PickupPasswordWindow(parent); }},
+        {Target::RegistrationChange,
+         [](QWidget *parent) -> QDialog * { return new company::RegistrationChangeWindow(parent); }},
+        {Target::JointPurchase,
+         [](QWidget *parent) -> QDialog * { return new jointpurchase::JointPurchaseWindow(parent); }},
     };
     return registry;
 }
