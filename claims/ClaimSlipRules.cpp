@@ -601,7 +601,9 @@ QString ClaimSlipRules::otherClaimOf(const QString &code, const QString &number,
         {{QStringLiteral("b"), storeOf()},
          {QStringLiteral("c"), code},
          {QStringLiteral("n"), number},
-         {QStringLiteral("s"), headerText(QStringLiteral("slip_no"))}},
+         // A new slip has no number yet; a NULL here would compare with nothing.
+         {QStringLiteral("s"), headerText(QStringLiteral("slip_no")).isEmpty() ? QStringLiteral("")
+                                                                               : headerText(QStringLiteral("slip_no"))}},
         error, "claim duplicate"));
 }
 
