@@ -14,6 +14,12 @@ QString t(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
+// Typed texts are bound as they are, empty included: an empty password is not an unknown one.
+QString typedText(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 QString col(const QSqlRecord &row, const char *column)
 {
     return Db::text(row.value(QLatin1String(column)));
@@ -110,7 +116,7 @@ bool ClaimPasswordRules::change(int row, const QString &oldPassword, const QStri
         return false;
     }
     Params p = key;
-    p.insert(QStringLiteral("old"), oldPassword);
+    p.insert(QStringLiteral("old"), typedText(oldPassword));
     const int oldMatches =
         m_db.scalar(QStringLiteral("select count(*) from fctycomp where bran_comp = :b and fcty_no = :f and"
                                    " comp_no = :c and coalesce(pwd2, '') = :old"),

@@ -335,7 +335,7 @@ ClaimSlipRules::PasswordCheck ClaimSlipRules::checkPassword()
     QString typed = m_password;
     while (typed.endsWith(QLatin1Char(' ')))
         typed.chop(1);
-    p.insert(QStringLiteral("p"), typed);
+    p.insert(QStringLiteral("p"), typed.isNull() ? QStringLiteral("") : typed);
     const int accepted =
         m_db.scalar(QStringLiteral("select count(*) from fctycomp where bran_comp = :b and fcty_no = :f and"
                                    " comp_no = :c and (pwd2 is null or rtrim(pwd2) = '' or rtrim(pwd2) = :p)"),
