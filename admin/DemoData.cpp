@@ -1,6 +1,9 @@
 #include "admin/DemoData.h"
 
 #include "foundation/library/ImLib.h"
+#include "platform/Settings.h"
+
+#include "admin/DemoClaims.h"
 
 #include "admin/RowSink.h"
 
@@ -950,6 +953,9 @@ void DemoBuilder::buildCompanies()
             // The third group lets suppliers claim only around the turn of the month and wants the
             // invoice closed before a delivery may be claimed.
             store.claimBeforeDays = c == 2 ? 5 : 31;
+            // The last branch of each group has not set its claim window yet.
+            if (b == branches && b > 1)
+                store.claimBeforeDays = -1;
             store.invoiceRule = c == 2 ? QStringLiteral("N") : QStringLiteral("Y");
             const int index = int(m_stores.size());
             m_stores << store;
@@ -1548,8 +1554,9 @@ bool DemoBuilder::writeCompanies(DbError *error)
 
     w = open(m_central, QStringLiteral("ssbran"));
     for (const Store &s : std::as_const(m_stores))
-        DEMO_ADD(w, {"bran_comp", s.company.code}, {"before_days", s.claimBeforeDays}, {"after_date", 5},
-                 {"ctrl_by_invo_yn", s.invoiceRule});
+        if (s.claimBeforeDays >= 0)
+            DEMO_ADD(w, {"bran_comp", s.company.code}, {"before_days", s.claimBeforeDays}, {"after_date", 5},
+                     {"ctrl_by_invo_yn", s.invoiceRule});
     return done(*w, error);
 }
 
@@ -1603,6 +1610,7 @@ bool DemoBuilder::writeVendors(DbError *error)
     // Store links: the pick-up password is the last four characters of the store code; the claim
     // password is the operator's default except in the second group, whose links have none.
     w = open(m_central, QStringLiteral("fctycomp"));
+    const QString defaultClaimPassword = Settings::instance().value(QStringLiteral("login/default_claim_password"));
     for (int si = 0; si < m_stores.size(); ++si) {
         const Store &s = m_stores[si];
         const QString creator = m_stores[m_chains[s.chain].head].company.mainBuyer;
@@ -1615,7 +1623,7 @@ bool DemoBuilder::writeVendors(DbError *error)
             const bool mailing = firstGroup || r.percent(60);
             DEMO_ADD(w, {"bran_comp", s.company.code}, {"fcty_no", vendor.number},
                      {"comp_no", m_suppliers[vendor.supplier].company.code}, {"pwd", s.company.code.right(4)},
-                     {"pwd2", s.chain == 1 ? QString() : QStringLiteral("52839406")},
+                     {"pwd2", s.chain == 1 ? QString() : defaultClaimPassword},
                      {"create_user", creator}, {"create_date", roc(400)}, {"ctrl_code1", QString()},
                      {"ctrl_code2", QString()}, {"ctrl_code3", sales ? QStringLiteral("Y") : QString()},
                      {"ctrl_code4", stock ? QStringLiteral("Y") : QString()}, {"ctrl_code5", QString()},
@@ -2380,6 +2388,9 @@ bool DemoBuilder::run(DbError *error)
         m_writer.reset();
         qCInfo(lcDemo) << "demo" << step.first << "written after" << timer.elapsed() << "ms";
     }
+    // Claim slips over the released slips, once the counters they continue are in place.
+    if (!demo::writeClaims(m_central, m_today, error))
+        return false;
 
     // Fresh statistics, so the first queries on a large demo get sensible plans.
     if (m_central.dialect().isPostgreSQL())
