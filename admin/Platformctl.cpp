@@ -31,6 +31,7 @@ QString usage()
         "  init           --central URL [--credentials URL]\n"
         "  demo           --central URL --credentials URL [--scale N] [--seed S] [--today YYYY-MM-DD]\n"
         "  store-sim      --central URL --store CODE --vendor NO [--orders N] [--returns N] [--inquiries N]\n"
+        "                 [--released N]  (source slips released for claiming, with their invoices)\n"
         "  add-user       --central URL --credentials URL --user ID --password PW --company CODE\n"
         "                 [--name NAME] [--level LEVEL] [--sa]\n"
         "  reset-password --credentials URL --user ID\n"
@@ -190,6 +191,8 @@ public:
             {QStringLiteral("orders"), QStringLiteral("orders"), QStringLiteral("n"), QStringLiteral("0")},
             {QStringLiteral("returns"), QStringLiteral("returns"), QStringLiteral("n"), QStringLiteral("0")},
             {QStringLiteral("inquiries"), QStringLiteral("inquiries"), QStringLiteral("n"),
+             QStringLiteral("0")},
+            {QStringLiteral("released"), QStringLiteral("released source slips"), QStringLiteral("n"),
              QStringLiteral("0")},
             {QStringLiteral("user"), QStringLiteral("user id"), QStringLiteral("id")},
             {QStringLiteral("password"), QStringLiteral("password"), QStringLiteral("pw")},
@@ -410,9 +413,10 @@ private:
         options.vendor = m_parser.value(QStringLiteral("vendor"));
         if (!intOption(QStringLiteral("orders"), 0, &options.orders) ||
             !intOption(QStringLiteral("returns"), 0, &options.returns) ||
-            !intOption(QStringLiteral("inquiries"), 0, &options.inquiries))
+            !intOption(QStringLiteral("inquiries"), 0, &options.inquiries) ||
+            !intOption(QStringLiteral("released"), 0, &options.released))
             return 2;
-        if (options.orders + options.returns + options.inquiries == 0)
+        if (options.orders + options.returns + options.inquiries + options.released == 0)
             options.orders = 1;
         Db central;
         m_session.centralName = kCentral;
@@ -426,6 +430,8 @@ private:
         if (!tx.commit())
             return fail(QStringLiteral("commit failed on the central database"));
         for (const QString &slip : std::as_const(result.slipNumbers))
+            m_out << slip << Qt::endl;
+        for (const QString &slip : std::as_const(result.releasedNumbers))
             m_out << slip << Qt::endl;
         return 0;
     }
