@@ -13,8 +13,21 @@ class ClaimLinesModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    enum Column { Seq, Code, Number, Date, InAmount, OutAmount, Reductions, Additions, ApSum, Paid, Rounding,
-                  Approved, ColumnCount };
+    enum Column {
+        Seq,
+        Code,
+        Number,
+        Date,
+        InAmount,
+        OutAmount,
+        Reductions,
+        Additions,
+        ApSum,
+        Paid,
+        Rounding,
+        Approved,
+        ColumnCount
+    };
 
     explicit ClaimLinesModel(ClaimSlipRules &rules, QObject *parent = nullptr);
 

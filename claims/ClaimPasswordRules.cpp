@@ -105,8 +105,9 @@ bool ClaimPasswordRules::change(int row, const QString &oldPassword, const QStri
                      {QStringLiteral("c"), SessionContext::current().bran_comp}};
     DbError e;
     const QVariant found = m_db.scalar(
-        QStringLiteral("select count(*) from fctycomp where bran_comp = :b and fcty_no = :f and comp_no = :c"), key,
-        &e, "claim password link");
+        QStringLiteral(
+            "select count(*) from fctycomp where bran_comp = :b and fcty_no = :f and comp_no = :c"),
+        key, &e, "claim password link");
     if (e) {
         m_prompter.show(e.text(), Prompter::Ok, Prompter::Error);
         return false;
@@ -145,9 +146,10 @@ bool ClaimPasswordRules::change(int row, const QString &oldPassword, const QStri
     p.insert(QStringLiteral("new"), newPassword);
     // The old password is tested again where the new one is written, so a change made by another
     // PC in between is not overwritten.
-    const int written = m_db.affected(QStringLiteral("update fctycomp set pwd2 = :new where bran_comp = :b and"
-                                                     " fcty_no = :f and comp_no = :c and coalesce(pwd2, '') = :old"),
-                                      p, &e, "claim password change");
+    const int written =
+        m_db.affected(QStringLiteral("update fctycomp set pwd2 = :new where bran_comp = :b and"
+                                     " fcty_no = :f and comp_no = :c and coalesce(pwd2, '') = :old"),
+                      p, &e, "claim password change");
     if (written != 1) {
         m_prompter.warn(t("修改失敗!"));
         return false;

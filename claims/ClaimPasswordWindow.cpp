@@ -59,7 +59,8 @@ QLabel *label(QWidget *parent, const QString &text, QWidget *buddy)
 
 ClaimPasswordWindow::ClaimPasswordWindow(QWidget *parent) : WorkWindow(passwordOptions(), parent)
 {
-    m_rules = std::make_unique<ClaimPasswordRules>(Connections::instance().db(Connections::DBS0), Prompter::current());
+    m_rules = std::make_unique<ClaimPasswordRules>(Connections::instance().db(Connections::DBS0),
+                                                   Prompter::current());
     // The window lists and changes a password; it never adds, edits or voids a record.
     for (int key : {2, 3, 4}) {
         if (QAction *a = keyAction(key)) {
@@ -132,8 +133,9 @@ ClaimPasswordWindow::ClaimPasswordWindow(QWidget *parent) : WorkWindow(passwordO
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->verticalHeader()->hide();
     m_model = new QStandardItemModel(0, 5, this);
-    m_model->setHorizontalHeaderLabels({QStringLiteral("店別碼"), QStringLiteral("店名"), QStringLiteral("供應商編號"),
-                                        QStringLiteral("簡稱"), QStringLiteral("供應商全銜")});
+    m_model->setHorizontalHeaderLabels({QStringLiteral("店別碼"), QStringLiteral("店名"),
+                                        QStringLiteral("供應商編號"), QStringLiteral("簡稱"),
+                                        QStringLiteral("供應商全銜")});
     setResult(m_model, m_grid);
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_grid->horizontalHeader()->setStretchLastSection(true);

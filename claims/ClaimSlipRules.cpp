@@ -46,10 +46,10 @@ double rounded1(double v)
 }
 
 // Source slips that an active line of any claim slip still holds.
-const QString kActiveElsewhere = QStringLiteral(
-    "exists (select 1 from apdet1_t d where d.bran_comp = apsale.bran_comp and d.in_out_code ="
-    " apsale.slip_code and d.in_out_no = apsale.slip_no and d.ctrl_num <> 0"
-    " and (d.ctrl_code1 is null or d.ctrl_code1 <> 'X'))");
+const QString kActiveElsewhere =
+    QStringLiteral("exists (select 1 from apdet1_t d where d.bran_comp = apsale.bran_comp and d.in_out_code ="
+                   " apsale.slip_code and d.in_out_no = apsale.slip_no and d.ctrl_num <> 0"
+                   " and (d.ctrl_code1 is null or d.ctrl_code1 <> 'X'))");
 
 } // namespace
 
@@ -80,8 +80,10 @@ QString ClaimSlipRules::defaultClaimPeriod(const QString &todayRoc)
 
 bool ClaimSlipRules::claimWindowOpen(const QString &todayRoc, int beforeDays, int afterDate)
 {
-    auto two = [](int n) { return n < 0 ? QStringLiteral("-%1").arg(-n, 2, 10, QLatin1Char('0'))
-                                        : QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    auto two = [](int n) {
+        return n < 0 ? QStringLiteral("-%1").arg(-n, 2, 10, QLatin1Char('0'))
+                     : QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+    };
     const QString day = todayRoc.mid(5, 2);
     const QString from = two(31 - beforeDays);
     const QString to = two(afterDate);
@@ -238,8 +240,9 @@ void ClaimSlipRules::clearSlip()
 void ClaimSlipRules::readControls(const QString &store)
 {
     DbError e;
-    m_storeShortName = Db::text(m_db.scalar(QStringLiteral("select bran_bname from imbran where bran_comp = :b"),
-                                            {{QStringLiteral("b"), store}}, &e, "claim store name"));
+    m_storeShortName =
+        Db::text(m_db.scalar(QStringLiteral("select bran_bname from imbran where bran_comp = :b"),
+                             {{QStringLiteral("b"), store}}, &e, "claim store name"));
     const QString rule =
         Db::text(m_db.scalar(QStringLiteral("select ctrl_by_invo_yn from ssbran where bran_comp = :b"),
                              {{QStringLiteral("b"), store}}, &e, "claim invoice rule"));
@@ -337,9 +340,10 @@ ClaimSlipRules::PasswordCheck ClaimSlipRules::checkPassword()
         typed.chop(1);
     p.insert(QStringLiteral("p"), typed.isNull() ? QStringLiteral("") : typed);
     const int accepted =
-        m_db.scalar(QStringLiteral("select count(*) from fctycomp where bran_comp = :b and fcty_no = :f and"
-                                   " comp_no = :c and (pwd2 is null or rtrim(pwd2) = '' or rtrim(pwd2) = :p)"),
-                    p, &e, "claim password")
+        m_db.scalar(
+                QStringLiteral("select count(*) from fctycomp where bran_comp = :b and fcty_no = :f and"
+                               " comp_no = :c and (pwd2 is null or rtrim(pwd2) = '' or rtrim(pwd2) = :p)"),
+                p, &e, "claim password")
             .toInt();
     if (e) {
         m_prompter.show(e.text(), Prompter::Ok, Prompter::Error);
@@ -392,7 +396,8 @@ bool ClaimSlipRules::beginEdit()
     }
     setStatus(t("修改程序檢查中..."));
     const QString store = storeOf();
-    if (!loadSlip(store, m_header.value(QStringLiteral("slip_id")).toInt(), headerText(QStringLiteral("yy")))) {
+    if (!loadSlip(store, m_header.value(QStringLiteral("slip_id")).toInt(),
+                  headerText(QStringLiteral("yy")))) {
         setStatus(QString());
         warn(t("無資料可修改"));
         return false;
@@ -410,8 +415,8 @@ bool ClaimSlipRules::leaveStore(const QString &store)
     const Params key{{QStringLiteral("b"), store}};
     DbError e;
     const auto rows = m_db.records(
-        QStringLiteral("select before_days, after_date, ctrl_by_invo_yn from ssbran where bran_comp = :b"), key,
-        &e, "claim window");
+        QStringLiteral("select before_days, after_date, ctrl_by_invo_yn from ssbran where bran_comp = :b"),
+        key, &e, "claim window");
     if (e) {
         m_prompter.show(e.text(), Prompter::Ok, Prompter::Error);
         return false;
@@ -419,14 +424,15 @@ bool ClaimSlipRules::leaveStore(const QString &store)
     const int before = rows.empty() ? 0 : rows.front().value(0).toInt();
     const int after = rows.empty() ? 0 : rows.front().value(1).toInt();
     if (!claimWindowOpen(ImLib::toRocDate(m_clock.serverNow()), before, after)) {
-        warn(rows.empty() ? store + t(" 店 尚未設定請款時間 !") : t("已超過店家設定請款期間,無法輸入請款資料!"));
+        warn(rows.empty() ? store + t(" 店 尚未設定請款時間 !")
+                          : t("已超過店家設定請款期間,無法輸入請款資料!"));
         focus(Focus::Store);
         return false;
     }
     const QString rule = rows.empty() ? QString() : col(rows.front(), "ctrl_by_invo_yn");
     m_invoiceRule = rule.isEmpty() ? QStringLiteral("N") : rule;
-    const auto branch = m_db.records(QStringLiteral("select bran_bname from imbran where bran_comp = :b"), key,
-                                     &e, "claim store");
+    const auto branch = m_db.records(QStringLiteral("select bran_bname from imbran where bran_comp = :b"),
+                                     key, &e, "claim store");
     if (e || branch.empty()) {
         warn(t("輸入錯誤 : 您輸入的店碼不存在 !"));
         focus(Focus::Store);
@@ -505,7 +511,8 @@ bool ClaimSlipRules::leavePassword()
         return false;
     }
     if (isEditing()) {
-        if (m_header.value(QStringLiteral("pay_day")).isNull() || headerText(QStringLiteral("pay_day")).isEmpty()) {
+        if (m_header.value(QStringLiteral("pay_day")).isNull() ||
+            headerText(QStringLiteral("pay_day")).isEmpty()) {
             warn(t("請輸入 票期天數!"));
             focus(Focus::PayDays);
             return true;
@@ -602,8 +609,9 @@ QString ClaimSlipRules::otherClaimOf(const QString &code, const QString &number,
          {QStringLiteral("c"), code},
          {QStringLiteral("n"), number},
          // A new slip has no number yet; a NULL here would compare with nothing.
-         {QStringLiteral("s"), headerText(QStringLiteral("slip_no")).isEmpty() ? QStringLiteral("")
-                                                                               : headerText(QStringLiteral("slip_no"))}},
+         {QStringLiteral("s"), headerText(QStringLiteral("slip_no")).isEmpty()
+                                   ? QStringLiteral("")
+                                   : headerText(QStringLiteral("slip_no"))}},
         error, "claim duplicate"));
 }
 
@@ -627,7 +635,9 @@ bool ClaimSlipRules::leaveNumber(int row, const QString &typed)
     const auto rows = m_db.records(
         QStringLiteral("select fcty_no, slip_date, app_yymm, close_yn from apsale where bran_comp = :b and"
                        " slip_no = :n and slip_code = :c"),
-        {{QStringLiteral("b"), storeOf()}, {QStringLiteral("n"), number}, {QStringLiteral("c"), l.in_out_code}},
+        {{QStringLiteral("b"), storeOf()},
+         {QStringLiteral("n"), number},
+         {QStringLiteral("c"), l.in_out_code}},
         &e, "claim source slip");
     auto refuse = [&](const QString &text) {
         warn(text);
@@ -643,7 +653,8 @@ bool ClaimSlipRules::leaveNumber(int row, const QString &typed)
     if (state == QLatin1String("K") && !m_savedKeys.contains(l.key())) {
         const QString other = otherClaimOf(l.in_out_code, number, &e);
         if (!other.isEmpty())
-            return refuse(t("您所輸入的 進退貨單號 已重複!! ") + kNl + t("已經存在請款單(") + other + t(")之中"));
+            return refuse(t("您所輸入的 進退貨單號 已重複!! ") + kNl + t("已經存在請款單(") + other +
+                          t(")之中"));
         return refuse(t("該筆資料已請款過(有請款註記), 不可重複輸入!!"));
     }
     if (col(src, "fcty_no") != vendorOf())
@@ -727,7 +738,9 @@ bool ClaimSlipRules::postLine(int row)
     const auto rows = m_db.records(
         QStringLiteral("select fcty_no, slip_date, close_yn from apsale where bran_comp = :b and slip_no = :n"
                        " and slip_code = :c"),
-        {{QStringLiteral("b"), storeOf()}, {QStringLiteral("n"), l.in_out_no}, {QStringLiteral("c"), l.in_out_code}},
+        {{QStringLiteral("b"), storeOf()},
+         {QStringLiteral("n"), l.in_out_no},
+         {QStringLiteral("c"), l.in_out_code}},
         &e, "claim line source");
     if (e)
         return refuse(e.text());
@@ -746,11 +759,11 @@ bool ClaimSlipRules::postLine(int row)
     if (e)
         return refuse(e.text());
     if (!other.isEmpty())
-        return refuse(t("您所輸入的 進退貨單號 (") + l.in_out_no + t(") 已重複!! ") + kNl + t("已經存在請款單(") +
-                      other + t(")之中"));
+        return refuse(t("您所輸入的 進退貨單號 (") + l.in_out_no + t(") 已重複!! ") + kNl +
+                      t("已經存在請款單(") + other + t(")之中"));
     if (m_mode == QLatin1String("E") && l.fcty_no != vendorOf())
-        return refuse(t("此 進 / 退貨單 之 [ 廠商編號 ( ") + l.fcty_no + t(") 和 主檔 之") + t("[ 廠商編號 ( ") +
-                      vendorOf() + t(") ] 不符"));
+        return refuse(t("此 進 / 退貨單 之 [ 廠商編號 ( ") + l.fcty_no + t(") 和 主檔 之") +
+                      t("[ 廠商編號 ( ") + vendorOf() + t(") ] 不符"));
     if (l.in_out_code == QLatin1String("1")) {
         int others = 0;
         for (int i = 0; i < m_lines.size(); ++i)
@@ -819,8 +832,8 @@ bool ClaimSlipRules::drawSlipNo()
 {
     if (!headerText(QStringLiteral("slip_no")).isEmpty())
         return true;
-    const QString no =
-        ImLib::instance().nextSlipNo(QStringLiteral("$"), QStringLiteral("1") + SessionContext::current().bran_comp);
+    const QString no = ImLib::instance().nextSlipNo(
+        QStringLiteral("$"), QStringLiteral("1") + SessionContext::current().bran_comp);
     if (no.size() != 13)
         return false;
     m_header.insert(QStringLiteral("slip_no"), no);
@@ -838,7 +851,7 @@ bool ClaimSlipRules::escapeLine(int row)
         return false;
     }
     const QString type = SessionContext::current().store_type;
-    focus(type == QLatin1String("1") || type == QLatin1String("2") ? Focus::Store : Focus::Vendor);
+    focus(type == QLatin1String("1") || type == QLatin1String("2") ? Focus::QueryStore : Focus::QueryVendor);
     return true;
 }
 
@@ -888,8 +901,8 @@ bool ClaimSlipRules::headerPostChecks()
     }
     for (const ClaimLine &l : std::as_const(m_lines)) {
         if (!l.fcty_no.isEmpty() && l.fcty_no != vendorOf()) {
-            warn(t("明細檔之進 / 退貨單 [ 廠商編號 ( ") + l.fcty_no + t(") 和 主檔 之 ") + t("[ 廠商編號 ( ") +
-                 vendorOf() + t(") ] 不符"));
+            warn(t("明細檔之進 / 退貨單 [ 廠商編號 ( ") + l.fcty_no + t(") 和 主檔 之 ") +
+                 t("[ 廠商編號 ( ") + vendorOf() + t(") ] 不符"));
             return false;
         }
     }
@@ -937,28 +950,31 @@ bool ClaimSlipRules::markSources(const Db &db, QString *failure)
     // Taken: the open check and the mark are one statement, so of two sessions claiming the same
     // slip at once only one finds it still open. Sorted, so two saves lock rows in the same order.
     QList<ClaimLine> taken = m_lines;
-    std::sort(taken.begin(), taken.end(), [](const ClaimLine &a, const ClaimLine &b) { return a.key() < b.key(); });
+    std::sort(taken.begin(), taken.end(),
+              [](const ClaimLine &a, const ClaimLine &b) { return a.key() < b.key(); });
     for (const ClaimLine &l : std::as_const(taken)) {
         if (l.ctrl_num == 0)
             continue;
-        const int n = db.affected(QStringLiteral("update apsale set close_yn = 'K', modify_user = :mu,"
-                                                 " modify_pc = :mp, modify_time = :mt where bran_comp = :b and"
-                                                 " slip_code = :c and slip_no = :n and close_yn = 'P'"),
-                                  params(l.in_out_code, l.in_out_no), &e, "claim source taken");
+        const int n =
+            db.affected(QStringLiteral("update apsale set close_yn = 'K', modify_user = :mu,"
+                                       " modify_pc = :mp, modify_time = :mt where bran_comp = :b and"
+                                       " slip_code = :c and slip_no = :n and close_yn = 'P'"),
+                        params(l.in_out_code, l.in_out_no), &e, "claim source taken");
         if (n < 0) {
             *failure = t("存檔失敗!!") + kNl + e.text();
             return false;
         }
         if (n == 0 && !m_savedKeys.contains(l.key())) {
-            const QString other = Db::text(db.scalar(
-                QStringLiteral("select slip_no from apdet1_t where bran_comp = :b and in_out_code = :c and"
-                               " in_out_no = :n and slip_no <> :s and ctrl_num <> 0 and (ctrl_code1 is null or"
-                               " ctrl_code1 <> 'X')"),
-                {{QStringLiteral("b"), storeOf()},
-                 {QStringLiteral("c"), l.in_out_code},
-                 {QStringLiteral("n"), l.in_out_no},
-                 {QStringLiteral("s"), headerText(QStringLiteral("slip_no"))}},
-                &e));
+            const QString other = Db::text(
+                db.scalar(QStringLiteral(
+                              "select slip_no from apdet1_t where bran_comp = :b and in_out_code = :c and"
+                              " in_out_no = :n and slip_no <> :s and ctrl_num <> 0 and (ctrl_code1 is null or"
+                              " ctrl_code1 <> 'X')"),
+                          {{QStringLiteral("b"), storeOf()},
+                           {QStringLiteral("c"), l.in_out_code},
+                           {QStringLiteral("n"), l.in_out_no},
+                           {QStringLiteral("s"), headerText(QStringLiteral("slip_no"))}},
+                          &e));
             *failure = other.isEmpty() ? t("該筆資料已請款過(有請款註記), 不可重複輸入!!")
                                        : t("您所輸入的 進退貨單號 (") + l.in_out_no + t(") 已重複!! ") + kNl +
                                              t("已經存在請款單(") + other + t(")之中");
@@ -984,9 +1000,10 @@ bool ClaimSlipRules::writeSlip(bool newSlip, QString *failure)
     setStatus(t("明細檔 Apply... "));
     Params trim = key;
     trim.insert(QStringLiteral("n"), int(m_lines.size()));
-    bool linesOk = m_db.run(QStringLiteral("delete from apdet1_t where bran_comp = :b and slip_id = :i and yy = :y"
-                                           " and slip_seq > :n"),
-                            trim, &e, "claim lines trimmed");
+    bool linesOk =
+        m_db.run(QStringLiteral("delete from apdet1_t where bran_comp = :b and slip_id = :i and yy = :y"
+                                " and slip_seq > :n"),
+                 trim, &e, "claim lines trimmed");
     for (const ClaimLine &l : std::as_const(m_lines)) {
         if (!linesOk)
             break;
@@ -1019,12 +1036,13 @@ bool ClaimSlipRules::writeSlip(bool newSlip, QString *failure)
         p.insert(QStringLiteral("mp"), l.modify_pc.isEmpty() ? ctx.pc_name : l.modify_pc);
         p.insert(QStringLiteral("mt"), l.modify_time.isValid() ? l.modify_time : m_clock.serverNow());
         p.insert(QStringLiteral("pd"), m_header.value(QStringLiteral("pay_day")));
-        linesOk = m_db.run(
-            QStringLiteral("insert into apdet1_t (bran_comp, slip_id, yy, slip_seq, slip_no, in_out_code,"
-                           " in_out_no, fcty_no, rec_date, in_amt, out_amt, dist_amt, add_amt, ap_sum, pay_amt,"
-                           " ctrl_num, modify_user, modify_pc, modify_time, pay_day) values (:b, :i, :y, :seq,"
-                           " :no, :code, :src, :f, :rd, :ia, :oa, :da, :aa, :sum, 0, :cn, :mu, :mp, :mt, :pd)"),
-            p, &e, "claim line added");
+        linesOk =
+            m_db.run(QStringLiteral(
+                         "insert into apdet1_t (bran_comp, slip_id, yy, slip_seq, slip_no, in_out_code,"
+                         " in_out_no, fcty_no, rec_date, in_amt, out_amt, dist_amt, add_amt, ap_sum, pay_amt,"
+                         " ctrl_num, modify_user, modify_pc, modify_time, pay_day) values (:b, :i, :y, :seq,"
+                         " :no, :code, :src, :f, :rd, :ia, :oa, :da, :aa, :sum, 0, :cn, :mu, :mp, :mt, :pd)"),
+                     p, &e, "claim line added");
     }
     if (!linesOk) {
         qCWarning(lcClaims).noquote() << "claim lines not written:" << e.detail();
@@ -1050,16 +1068,18 @@ bool ClaimSlipRules::writeSlip(bool newSlip, QString *failure)
         h.insert(QStringLiteral("f"), vendorOf());
         h.insert(QStringLiteral("ym"), headerText(QStringLiteral("app_yymm")));
         h.insert(QStringLiteral("pd"), m_header.value(QStringLiteral("pay_day")));
-        headerOk = m_db.run(
-            QStringLiteral("insert into apmast_t (bran_comp, slip_id, yy, slip_no, slip_date, fcty_no, vh_no,"
-                           " pay_code, app_yymm, pay_day, modify_user, modify_pc, modify_time) values (:b, :i,"
-                           " :y, :no, :sd, :f, :vh, :pc, :ym, :pd, :mu, :mp, :mt)"),
-            h, &e, "claim header added");
+        headerOk =
+            m_db.run(QStringLiteral(
+                         "insert into apmast_t (bran_comp, slip_id, yy, slip_no, slip_date, fcty_no, vh_no,"
+                         " pay_code, app_yymm, pay_day, modify_user, modify_pc, modify_time) values (:b, :i,"
+                         " :y, :no, :sd, :f, :vh, :pc, :ym, :pd, :mu, :mp, :mt)"),
+                     h, &e, "claim header added");
     } else {
-        headerOk = m_db.affected(QStringLiteral("update apmast_t set vh_no = :vh, pay_code = :pc, modify_user ="
-                                                " :mu, modify_pc = :mp, modify_time = :mt where bran_comp = :b and"
-                                                " slip_id = :i and yy = :y and slip_no = :no"),
-                                 h, &e, "claim header") == 1;
+        headerOk =
+            m_db.affected(QStringLiteral("update apmast_t set vh_no = :vh, pay_code = :pc, modify_user ="
+                                         " :mu, modify_pc = :mp, modify_time = :mt where bran_comp = :b and"
+                                         " slip_id = :i and yy = :y and slip_no = :no"),
+                          h, &e, "claim header") == 1;
     }
     if (!headerOk) {
         qCWarning(lcClaims).noquote() << "claim header not written:" << e.detail();
@@ -1178,7 +1198,8 @@ QList<QVariantMap> ClaimSlipRules::pendingSlips()
             " com_price, tax_amt from apsale a where a.bran_comp = :b and a.fcty_no = :f and a.slip_code in"
             " ('4', 'K', 'J') and a.close_yn = 'P' and (substr(a.slip_date, 1, 5) = :m1 or"
             " substr(a.slip_date, 1, 5) = :m2 or (a.app_yymm <= :m2 and a.slip_date >= '0921001'))"
-            " and not exists (select 1 from apdet1 d where d.bran_comp = a.bran_comp and d.fcty_no = a.fcty_no"
+            " and not exists (select 1 from apdet1 d where d.bran_comp = a.bran_comp and d.fcty_no = "
+            "a.fcty_no"
             " and d.in_out_code = a.slip_code and d.in_out_no = a.slip_no and (substr(d.rec_date, 1, 5) = :m1"
             " or substr(d.rec_date, 1, 5) = :m2) and d.ctrl_num <> 0)"
             " order by a.slip_date, a.slip_no"),
@@ -1224,9 +1245,11 @@ bool ClaimSlipRules::importPending(const QList<QVariantMap> &slips)
         l.rec_date = Db::text(s.value(QStringLiteral("slip_date")));
         l.in_amt = s.value(QStringLiteral("in_amt")).toDouble();
         l.out_amt = s.value(QStringLiteral("return_amt")).toDouble();
-        l.dist_amt = rounded1(s.value(QStringLiteral("allow_amt")).toDouble() + s.value(QStringLiteral("de_amt")).toDouble() +
+        l.dist_amt = rounded1(s.value(QStringLiteral("allow_amt")).toDouble() +
+                              s.value(QStringLiteral("de_amt")).toDouble() +
                               s.value(QStringLiteral("cut_amt")).toDouble());
-        l.add_amt = rounded1(s.value(QStringLiteral("com_price")).toDouble() + s.value(QStringLiteral("tax_amt")).toDouble());
+        l.add_amt = rounded1(s.value(QStringLiteral("com_price")).toDouble() +
+                             s.value(QStringLiteral("tax_amt")).toDouble());
         l.modify_user = ctx.bran_comp;
         l.modify_pc = ctx.pc_name;
         l.modify_time = m_clock.serverNow();
@@ -1262,7 +1285,8 @@ void ClaimSlipRules::cancel()
             setMode(QStringLiteral("Q"));
         }
     } else {
-        loadSlip(storeOf(), m_header.value(QStringLiteral("slip_id")).toInt(), headerText(QStringLiteral("yy")));
+        loadSlip(storeOf(), m_header.value(QStringLiteral("slip_id")).toInt(),
+                 headerText(QStringLiteral("yy")));
         setMode(QStringLiteral("Q"));
     }
     setStatus(QString());
@@ -1317,23 +1341,26 @@ bool ClaimSlipRules::voidSlip()
         // The printed, received and closed states are tested again where they are written, in case
         // the store's side or another PC moved the slip on since it was read.
         ok = tx.isActive() &&
-             m_db.affected(QStringLiteral("update apmast_t set cancel_yn = 'Y', modify_user = :mu, modify_pc ="
-                                          " :mp, modify_time = :mt where bran_comp = :b and slip_id = :i and"
-                                          " yy = :y and (cancel_yn is null or cancel_yn <> 'Y') and (ctrl_code2 is"
-                                          " null or ctrl_code2 <> 'Y') and (close_yn is null or close_yn <> 'Y')"
-                                          " and (ctrl_code1 is null or ctrl_code1 <> 'Y') and (list_time2 is null"
-                                          " or list_time2 = '')"),
-                           key, &e, "claim void") == 1 &&
-             m_db.run(QStringLiteral("update apdet1_t set ctrl_num = 0 where bran_comp = :b and slip_id = :i and"
-                                     " yy = :y"),
-                      key, &e, "claim void lines") &&
-             m_db.run(QStringLiteral("update apsale set close_yn = 'P', modify_user = :mu, modify_pc = :mp,"
-                                     " modify_time = :mt where close_yn = 'K' and exists (select 1 from apdet1_t v"
-                                     " where v.bran_comp = :b and v.slip_id = :i and v.yy = :y and v.ctrl_num = 0"
-                                     " and v.bran_comp = apsale.bran_comp and v.in_out_code = apsale.slip_code"
-                                     " and v.in_out_no = apsale.slip_no) and not ") +
-                          kActiveElsewhere,
-                      key, &e, "claim void sources") &&
+             m_db.affected(
+                 QStringLiteral("update apmast_t set cancel_yn = 'Y', modify_user = :mu, modify_pc ="
+                                " :mp, modify_time = :mt where bran_comp = :b and slip_id = :i and"
+                                " yy = :y and (cancel_yn is null or cancel_yn <> 'Y') and (ctrl_code2 is"
+                                " null or ctrl_code2 <> 'Y') and (close_yn is null or close_yn <> 'Y')"
+                                " and (ctrl_code1 is null or ctrl_code1 <> 'Y') and (list_time2 is null"
+                                " or list_time2 = '')"),
+                 key, &e, "claim void") == 1 &&
+             m_db.run(
+                 QStringLiteral("update apdet1_t set ctrl_num = 0 where bran_comp = :b and slip_id = :i and"
+                                " yy = :y"),
+                 key, &e, "claim void lines") &&
+             m_db.run(
+                 QStringLiteral("update apsale set close_yn = 'P', modify_user = :mu, modify_pc = :mp,"
+                                " modify_time = :mt where close_yn = 'K' and exists (select 1 from apdet1_t v"
+                                " where v.bran_comp = :b and v.slip_id = :i and v.yy = :y and v.ctrl_num = 0"
+                                " and v.bran_comp = apsale.bran_comp and v.in_out_code = apsale.slip_code"
+                                " and v.in_out_no = apsale.slip_no) and not ") +
+                     kActiveElsewhere,
+                 key, &e, "claim void sources") &&
              tx.commit();
     }
     if (!ok) {
@@ -1341,7 +1368,8 @@ bool ClaimSlipRules::voidSlip()
             m_prompter.show(e.text(), Prompter::Ok, Prompter::Error);
         else
             warn(t("無資料可作廢"));
-        loadSlip(storeOf(), m_header.value(QStringLiteral("slip_id")).toInt(), headerText(QStringLiteral("yy")));
+        loadSlip(storeOf(), m_header.value(QStringLiteral("slip_id")).toInt(),
+                 headerText(QStringLiteral("yy")));
         return false;
     }
     if (m_row >= 0 && m_row < resultCount())
@@ -1428,14 +1456,15 @@ std::vector<QSqlRecord> ClaimSlipRules::deductionDetails(const QString &kind, QS
         name = t("補款");
     }
     DbError e;
-    const auto rows = m_db.records(QStringLiteral("select bran_comp, fcty_no, ap_slip_no, total_amt, cut_ym,"
-                                                  " slip_code, remark, remark2 from apcutm where bran_comp = :b"
-                                                  " and fcty_no = :f and ap_slip_no = :s and slip_code in ") +
-                                       codes + QStringLiteral(" order by cut_ym, slip_code"),
-                                   {{QStringLiteral("b"), storeOf()},
-                                    {QStringLiteral("f"), vendorOf()},
-                                    {QStringLiteral("s"), headerText(QStringLiteral("slip_no"))}},
-                                   &e, "claim deductions");
+    const auto rows =
+        m_db.records(QStringLiteral("select bran_comp, fcty_no, ap_slip_no, total_amt, cut_ym,"
+                                    " slip_code, remark, remark2 from apcutm where bran_comp = :b"
+                                    " and fcty_no = :f and ap_slip_no = :s and slip_code in ") +
+                         codes + QStringLiteral(" order by cut_ym, slip_code"),
+                     {{QStringLiteral("b"), storeOf()},
+                      {QStringLiteral("f"), vendorOf()},
+                      {QStringLiteral("s"), headerText(QStringLiteral("slip_no"))}},
+                     &e, "claim deductions");
     if (e) {
         m_prompter.show(e.text(), Prompter::Ok, Prompter::Error);
         return {};
@@ -1461,13 +1490,14 @@ bool ClaimSlipRules::linkTest(const QString &store, const QString &vendor)
         return false;
     }
     DbError e;
-    const int n = m_db.scalar(QStringLiteral("select count(*) from fctycomp where bran_comp = :b and fcty_no = :f"
-                                             " and comp_no = :c"),
-                              {{QStringLiteral("b"), store},
-                               {QStringLiteral("f"), vendor},
-                               {QStringLiteral("c"), SessionContext::current().bran_comp}},
-                              &e, "claim link test")
-                      .toInt();
+    const int n =
+        m_db.scalar(QStringLiteral("select count(*) from fctycomp where bran_comp = :b and fcty_no = :f"
+                                   " and comp_no = :c"),
+                    {{QStringLiteral("b"), store},
+                     {QStringLiteral("f"), vendor},
+                     {QStringLiteral("c"), SessionContext::current().bran_comp}},
+                    &e, "claim link test")
+            .toInt();
     if (!e && n > 0) {
         m_prompter.inform(t("測試完成-----> 已建立連結 !"));
         return true;
@@ -1494,18 +1524,20 @@ bool ClaimSlipRules::repairHeader(const QString &slipNo)
     {
         Transaction tx(m_db);
         // Only slips of this company's own links, and only where the header is really missing.
-        ok = tx.isActive() &&
-             m_db.run(QStringLiteral("insert into apmast_t (bran_comp, slip_id, yy, slip_no, fcty_no) select"
-                                     " distinct d.bran_comp, d.slip_id, d.yy, d.slip_no, d.fcty_no from apdet1_t d"
-                                     " where d.slip_no = :no and ") +
-                          m_db.dialect().linkRestriction(QStringLiteral("d")) +
-                          QStringLiteral(" and not exists (select 1 from apmast_t m where m.bran_comp ="
-                                         " d.bran_comp and m.slip_id = d.slip_id and m.yy = d.yy)"),
-                      p, &e, "claim repair") &&
-             m_db.run(QStringLiteral("update apmast_t set slip_date = :today where slip_no = :no and slip_date"
-                                     " is null"),
-                      p, &e, "claim repair date") &&
-             tx.commit();
+        ok =
+            tx.isActive() &&
+            m_db.run(
+                QStringLiteral("insert into apmast_t (bran_comp, slip_id, yy, slip_no, fcty_no) select"
+                               " distinct d.bran_comp, d.slip_id, d.yy, d.slip_no, d.fcty_no from apdet1_t d"
+                               " where d.slip_no = :no and ") +
+                    m_db.dialect().linkRestriction(QStringLiteral("d")) +
+                    QStringLiteral(" and not exists (select 1 from apmast_t m where m.bran_comp ="
+                                   " d.bran_comp and m.slip_id = d.slip_id and m.yy = d.yy)"),
+                p, &e, "claim repair") &&
+            m_db.run(QStringLiteral("update apmast_t set slip_date = :today where slip_no = :no and slip_date"
+                                    " is null"),
+                     p, &e, "claim repair date") &&
+            tx.commit();
     }
     if (!ok) {
         m_prompter.show(e.text(), Prompter::Ok, Prompter::Error);

@@ -67,7 +67,19 @@ public:
     static inline const QString QueryTitle = QStringLiteral("請款對帳審核進度查詢");
     static constexpr int MaxPurchaseLines = 49;
 
-    enum class Focus { None, Store, Vendor, Period, PayDays, Password, Grid, CodeColumn, NumberColumn, QuerySlipNo };
+    enum class Focus {
+        None,
+        Store,
+        Vendor,
+        Period,
+        PayDays,
+        Password,
+        Grid,
+        CodeColumn,
+        NumberColumn,
+        QueryStore,
+        QueryVendor,
+    };
 
     ClaimSlipRules(const Db &central, Prompter &prompter, Clock &clock, bool progressQuery = false,
                    QObject *parent = nullptr);
@@ -159,7 +171,7 @@ public:
     struct Totals
     {
         double in = 0, out = 0, dist = 0, add = 0, apSum = 0;
-        QString paid, rounding;                             // empty unless audited
+        QString paid, rounding;                              // empty unless audited
         QString approved, supplement, deduction, netPayment; // payment summary, empty unless audited
     };
     Totals totals() const;

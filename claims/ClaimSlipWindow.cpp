@@ -71,19 +71,20 @@ QLabel *label(QWidget *parent, const QString &text, QWidget *buddy = nullptr)
     return l;
 }
 
-const QStringList kPayDays{QStringLiteral("0"),   QStringLiteral("1"),   QStringLiteral("7"),   QStringLiteral("10"),
-                           QStringLiteral("15"),  QStringLiteral("30"),  QStringLiteral("45"),  QStringLiteral("60"),
-                           QStringLiteral("75"),  QStringLiteral("90"),  QStringLiteral("120"), QStringLiteral("150"),
-                           QStringLiteral("180"), QStringLiteral("210"), QStringLiteral("240"), QStringLiteral("270"),
-                           QStringLiteral("300"), QStringLiteral("330"), QStringLiteral("365")};
+const QStringList kPayDays{
+    QStringLiteral("0"),   QStringLiteral("1"),   QStringLiteral("7"),   QStringLiteral("10"),
+    QStringLiteral("15"),  QStringLiteral("30"),  QStringLiteral("45"),  QStringLiteral("60"),
+    QStringLiteral("75"),  QStringLiteral("90"),  QStringLiteral("120"), QStringLiteral("150"),
+    QStringLiteral("180"), QStringLiteral("210"), QStringLiteral("240"), QStringLiteral("270"),
+    QStringLiteral("300"), QStringLiteral("330"), QStringLiteral("365")};
 
 } // namespace
 
 ClaimSlipWindow::ClaimSlipWindow(bool progressQuery, QWidget *parent)
     : WorkWindow(slipOptions(progressQuery), parent), m_progressQuery(progressQuery)
 {
-    m_rules = std::make_unique<ClaimSlipRules>(Connections::instance().db(Connections::DBS0), Prompter::current(),
-                                               Clock::current(), progressQuery);
+    m_rules = std::make_unique<ClaimSlipRules>(Connections::instance().db(Connections::DBS0),
+                                               Prompter::current(), Clock::current(), progressQuery);
     m_result = new QStandardItemModel(0, 1, this);
     setResult(m_result);
 
@@ -118,7 +119,8 @@ ClaimSlipWindow::ClaimSlipWindow(bool progressQuery, QWidget *parent)
     big.setPointSizeF(big.pointSizeF() * 1.4);
     big.setBold(true);
     title->setFont(big);
-    const QString id = QLatin1Char('<') + (progressQuery ? ClaimSlipRules::QueryProgramId : ClaimSlipRules::ProgramId) +
+    const QString id = QLatin1Char('<') +
+                       (progressQuery ? ClaimSlipRules::QueryProgramId : ClaimSlipRules::ProgramId) +
                        QLatin1Char('>');
     auto *programLabel = new QLabel(id, area);
     programLabel->setObjectName(QStringLiteral("programIdLabel"));
@@ -313,13 +315,16 @@ void ClaimSlipWindow::buildHeader(QWidget *area)
 
     for (QLineEdit *e : {store, vendor, period, voucher, payCode, m_password})
         e->installEventFilter(this);
-    connect(m_password, &QLineEdit::textEdited, this, [this](const QString &text) { m_rules->setTypedPassword(text); });
+    connect(m_password, &QLineEdit::textEdited, this,
+            [this](const QString &text) { m_rules->setTypedPassword(text); });
     connect(m_payDays, &QComboBox::currentTextChanged, this, [this](const QString &text) {
         if (!m_showingHeader && m_rules->isEditing())
-            m_rules->setHeaderValue(QStringLiteral("pay_day"), text.isEmpty() ? QVariant() : QVariant(text.toInt()));
+            m_rules->setHeaderValue(QStringLiteral("pay_day"),
+                                    text.isEmpty() ? QVariant() : QVariant(text.toInt()));
     });
     // Double-clicking the store, slip number or vendor of the header copies it into the query strip.
-    for (auto [e, target] : {std::pair{store, m_qStore}, std::pair{slipNo, m_qSlipNo}, std::pair{vendor, m_qVendor}}) {
+    for (auto [e, target] :
+         {std::pair{store, m_qStore}, std::pair{slipNo, m_qSlipNo}, std::pair{vendor, m_qVendor}}) {
         e->installEventFilter(this);
         e->setProperty("queryTwin", QVariant::fromValue(static_cast<QObject *>(target)));
     }
@@ -337,9 +342,10 @@ void ClaimSlipWindow::buildLines(QWidget *area)
     tools->addWidget(m_addLine);
     tools->addWidget(legend, 1);
     // The record navigator of the grid: first, prior, next, last, post, cancel.
-    const QList<std::pair<QString, const char *>> nav{{QStringLiteral("首筆"), "navFirst"}, {QStringLiteral("上筆"), "navPrior"},
-                                                      {QStringLiteral("下筆"), "navNext"},  {QStringLiteral("末筆"), "navLast"},
-                                                      {QStringLiteral("存檔"), "navPost"},  {QStringLiteral("取消"), "navCancel"}};
+    const QList<std::pair<QString, const char *>> nav{
+        {QStringLiteral("首筆"), "navFirst"}, {QStringLiteral("上筆"), "navPrior"},
+        {QStringLiteral("下筆"), "navNext"},  {QStringLiteral("末筆"), "navLast"},
+        {QStringLiteral("存檔"), "navPost"},  {QStringLiteral("取消"), "navCancel"}};
     QList<QPushButton *> navButtons;
     for (const auto &[caption, name] : nav) {
         QPushButton *b = button(area, caption, name);
@@ -370,21 +376,27 @@ void ClaimSlipWindow::buildLines(QWidget *area)
     connect(m_deleteLine, &QPushButton::clicked, this, &ClaimSlipWindow::deleteLine);
     auto move = [this](int row) {
         if (m_lines->rowCount() > 0)
-            m_grid->setCurrentIndex(m_lines->index(qBound(0, row, m_lines->rowCount() - 1), ClaimLinesModel::Code));
+            m_grid->setCurrentIndex(
+                m_lines->index(qBound(0, row, m_lines->rowCount() - 1), ClaimLinesModel::Code));
     };
     connect(navButtons[0], &QPushButton::clicked, this, [move] { move(0); });
-    connect(navButtons[1], &QPushButton::clicked, this, [this, move] { move(m_grid->currentIndex().row() - 1); });
-    connect(navButtons[2], &QPushButton::clicked, this, [this, move] { move(m_grid->currentIndex().row() + 1); });
+    connect(navButtons[1], &QPushButton::clicked, this,
+            [this, move] { move(m_grid->currentIndex().row() - 1); });
+    connect(navButtons[2], &QPushButton::clicked, this,
+            [this, move] { move(m_grid->currentIndex().row() + 1); });
     connect(navButtons[3], &QPushButton::clicked, this, [this, move] { move(m_lines->rowCount() - 1); });
-    connect(navButtons[4], &QPushButton::clicked, this, [this] { m_rules->postLine(m_grid->currentIndex().row()); });
-    connect(navButtons[5], &QPushButton::clicked, this, [this] { m_rules->escapeLine(m_grid->currentIndex().row()); });
+    connect(navButtons[4], &QPushButton::clicked, this,
+            [this] { m_rules->postLine(m_grid->currentIndex().row()); });
+    connect(navButtons[5], &QPushButton::clicked, this,
+            [this] { m_rules->escapeLine(m_grid->currentIndex().row()); });
     // Leaving a line posts it; a refused line keeps the cursor.
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current, const QModelIndex &previous) {
                 if (!m_rules->isEditing() || !previous.isValid() || previous.row() == current.row())
                     return;
                 if (previous.row() < m_lines->rowCount() && !m_rules->lines().at(previous.row()).posted &&
-                    !m_rules->lines().at(previous.row()).in_out_no.isEmpty() && !m_rules->postLine(previous.row()))
+                    !m_rules->lines().at(previous.row()).in_out_no.isEmpty() &&
+                    !m_rules->postLine(previous.row()))
                     QTimer::singleShot(0, this, [this, previous] { m_grid->setCurrentIndex(previous); });
             });
     area->layout()->addItem(tools);
@@ -398,12 +410,12 @@ void ClaimSlipWindow::buildTotals(QWidget *area)
     box->setAccessibleName(QStringLiteral("合計"));
     auto *g = new QGridLayout(box);
     const QList<std::pair<const char *, QString>> totals{
-        {"in", QStringLiteral("進貨金額")},       {"out", QStringLiteral("退貨金額")},
-        {"dist", QStringLiteral("減款小計")},     {"add", QStringLiteral("加款小計")},
-        {"apSum", QStringLiteral("請款小計")},    {"paid", QStringLiteral("核付小計")},
-        {"rounding", QStringLiteral("扣零頭")},   {"approved", QStringLiteral("核付小計")},
+        {"in", QStringLiteral("進貨金額")},           {"out", QStringLiteral("退貨金額")},
+        {"dist", QStringLiteral("減款小計")},         {"add", QStringLiteral("加款小計")},
+        {"apSum", QStringLiteral("請款小計")},        {"paid", QStringLiteral("核付小計")},
+        {"rounding", QStringLiteral("扣零頭")},       {"approved", QStringLiteral("核付小計")},
         {"supplement", QStringLiteral("+ 補價小計")}, {"deduction", QStringLiteral("- 折讓及扣款小計")},
-        {"net", QStringLiteral("= 實付淨額")},    {"mail", QStringLiteral("網路寄單傳送時間")}};
+        {"net", QStringLiteral("= 實付淨額")},        {"mail", QStringLiteral("網路寄單傳送時間")}};
     int i = 0;
     for (const auto &[name, caption] : totals) {
         QLineEdit *e = lineEdit(box, QLatin1String(name) + QStringLiteral("Total"), 0, caption);
@@ -440,10 +452,12 @@ void ClaimSlipWindow::buildTotals(QWidget *area)
     m_notes->setObjectName(QStringLiteral("notesLabel"));
     m_notes->hide();
     g->addWidget(m_notes, 5, 0, 1, 14);
-    connect(m_notesButton, &QPushButton::clicked, this, [this] { m_notes->setVisible(!m_notes->isVisible()); });
+    connect(m_notesButton, &QPushButton::clicked, this,
+            [this] { m_notes->setVisible(!m_notes->isVisible()); });
     connect(m_tipsButton, &QPushButton::clicked, this, [this] {
         HelpWindow::closeCurrent();
-        HelpWindow::open(ClaimSlipRules::ProgramId, ClaimSlipRules::Title + QStringLiteral(" 使用技巧 "), false, this);
+        HelpWindow::open(ClaimSlipRules::ProgramId, ClaimSlipRules::Title + QStringLiteral(" 使用技巧 "),
+                         false, this);
     });
     connect(m_trial, &QPushButton::clicked, this, &ClaimSlipWindow::trialTotal);
     connect(m_detailsButton, &QPushButton::clicked, this, &ClaimSlipWindow::toggleDetails);
@@ -484,8 +498,9 @@ void ClaimSlipWindow::buildPanels(QWidget *area)
     m_kindDeduction = new QRadioButton(QStringLiteral("1.扣款"), m_detailsPanel);
     m_kindSupplement = new QRadioButton(QStringLiteral("2.補款"), m_detailsPanel);
     m_kindBoth = new QRadioButton(QStringLiteral("3.全部"), m_detailsPanel);
-    for (auto [b, name] : {std::pair{m_kindDeduction, "kindDeduction"}, std::pair{m_kindSupplement, "kindSupplement"},
-                           std::pair{m_kindBoth, "kindBoth"}}) {
+    for (auto [b, name] :
+         {std::pair{m_kindDeduction, "kindDeduction"}, std::pair{m_kindSupplement, "kindSupplement"},
+          std::pair{m_kindBoth, "kindBoth"}}) {
         b->setObjectName(QLatin1String(name));
         b->setAccessibleName(b->text());
     }
@@ -497,8 +512,9 @@ void ClaimSlipWindow::buildPanels(QWidget *area)
     m_detailsGrid->setAccessibleName(QStringLiteral("扣(補)款明細"));
     m_detailsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_detailsModel = new QStandardItemModel(0, 5, this);
-    m_detailsModel->setHorizontalHeaderLabels({QStringLiteral("店碼"), QStringLiteral("扣(補)款年月"), QStringLiteral("金額"),
-                                               QStringLiteral("內容"), QStringLiteral("扣(補)款別")});
+    m_detailsModel->setHorizontalHeaderLabels({QStringLiteral("店碼"), QStringLiteral("扣(補)款年月"),
+                                               QStringLiteral("金額"), QStringLiteral("內容"),
+                                               QStringLiteral("扣(補)款別")});
     m_detailsGrid->setModel(m_detailsModel);
     m_detailsSum = label(m_detailsPanel, QString());
     m_detailsSum->setObjectName(QStringLiteral("detailsSum"));
@@ -531,7 +547,8 @@ void ClaimSlipWindow::showHeader()
     for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it) {
         QString text = Db::text(h.value(it.key()));
         if (it.key() == QLatin1String("cut"))
-            text = (text == QLatin1String("Y") || text == QLatin1String("K")) ? QStringLiteral("Y") : QString();
+            text =
+                (text == QLatin1String("Y") || text == QLatin1String("K")) ? QStringLiteral("Y") : QString();
         it.value()->setText(text);
     }
     const bool mailed = !Db::text(h.value(QStringLiteral("auth_num"))).isEmpty();
@@ -563,7 +580,8 @@ void ClaimSlipWindow::showTotals()
     m_totals.value(QStringLiteral("supplement"))->setText(t.supplement);
     m_totals.value(QStringLiteral("deduction"))->setText(t.deduction);
     m_totals.value(QStringLiteral("net"))->setText(t.netPayment);
-    m_totals.value(QStringLiteral("mail"))->setText(Db::text(m_rules->header().value(QStringLiteral("mail_time"))));
+    m_totals.value(QStringLiteral("mail"))
+        ->setText(Db::text(m_rules->header().value(QStringLiteral("mail_time"))));
 }
 
 void ClaimSlipWindow::syncMode(const QString &mode)
@@ -577,7 +595,8 @@ void ClaimSlipWindow::syncMode(const QString &mode)
         set_ReadOnly();
     in_update();
     m_count->setText(m_rules->countText());
-    m_count->setAccessibleName(m_rules->countText().isEmpty() ? QStringLiteral("計選出") : m_rules->countText());
+    m_count->setAccessibleName(m_rules->countText().isEmpty() ? QStringLiteral("計選出")
+                                                              : m_rules->countText());
 }
 
 void ClaimSlipWindow::rebuildResult()
@@ -590,12 +609,27 @@ void ClaimSlipWindow::focusOn(ClaimSlipRules::Focus focus, int row)
 {
     QWidget *target = nullptr;
     switch (focus) {
-    case Focus::Store: target = m_rules->isEditing() ? m_fields.value(QStringLiteral("bran_comp")) : m_qStore; break;
-    case Focus::Vendor: target = m_rules->isEditing() ? m_fields.value(QStringLiteral("fcty_no")) : m_qVendor; break;
-    case Focus::Period: target = m_fields.value(QStringLiteral("app_yymm")); break;
-    case Focus::PayDays: target = m_payDays; break;
-    case Focus::Password: target = m_password; break;
-    case Focus::QuerySlipNo: target = m_qSlipNo; break;
+    case Focus::Store:
+        target = m_fields.value(QStringLiteral("bran_comp"));
+        break;
+    case Focus::Vendor:
+        target = m_fields.value(QStringLiteral("fcty_no"));
+        break;
+    case Focus::QueryStore:
+        target = m_qStore;
+        break;
+    case Focus::QueryVendor:
+        target = m_qVendor;
+        break;
+    case Focus::Period:
+        target = m_fields.value(QStringLiteral("app_yymm"));
+        break;
+    case Focus::PayDays:
+        target = m_payDays;
+        break;
+    case Focus::Password:
+        target = m_password;
+        break;
     case Focus::Grid:
     case Focus::CodeColumn:
     case Focus::NumberColumn: {
@@ -605,7 +639,8 @@ void ClaimSlipWindow::focusOn(ClaimSlipRules::Focus focus, int row)
         target = m_grid;
         break;
     }
-    case Focus::None: break;
+    case Focus::None:
+        break;
     }
     if (target)
         QTimer::singleShot(0, target, [target] { target->setFocus(); });
@@ -679,7 +714,8 @@ void ClaimSlipWindow::save()
     m_grid->setFocus();
     m_rules->setTypedPassword(m_password->text());
     for (const char *column : {"vh_no", "pay_code"})
-        m_rules->setHeaderValue(QLatin1String(column), m_fields.value(QLatin1String(column))->text().trimmed());
+        m_rules->setHeaderValue(QLatin1String(column),
+                                m_fields.value(QLatin1String(column))->text().trimmed());
     const ClaimSlipRules::SaveOutcome outcome = m_rules->save();
     if (!outcome.pending.isEmpty())
         showPending(outcome.pending);
@@ -765,7 +801,7 @@ void ClaimSlipWindow::toggleDetails()
 
 void ClaimSlipWindow::runDetails()
 {
-    const QString kind = m_kindDeduction->isChecked() ? QStringLiteral("1")
+    const QString kind = m_kindDeduction->isChecked()    ? QStringLiteral("1")
                          : m_kindSupplement->isChecked() ? QStringLiteral("2")
                                                          : QStringLiteral("3");
     QString summary;
@@ -775,7 +811,8 @@ void ClaimSlipWindow::runDetails()
         QList<QStandardItem *> items;
         items << new QStandardItem(Db::text(r.value(QStringLiteral("bran_comp"))))
               << new QStandardItem(Db::text(r.value(QStringLiteral("cut_ym"))))
-              << new QStandardItem(ClaimSlipRules::amountText(r.value(QStringLiteral("total_amt")).toDouble()))
+              << new QStandardItem(
+                     ClaimSlipRules::amountText(r.value(QStringLiteral("total_amt")).toDouble()))
               << new QStandardItem(Db::text(r.value(QStringLiteral("remark"))))
               << new QStandardItem(Db::text(r.value(QStringLiteral("slip_code"))));
         m_detailsModel->appendRow(items);
@@ -802,11 +839,12 @@ void ClaimSlipWindow::leaveHeaderField(QLineEdit *field)
         m_rules->leavePeriod(text);
     else if (field == m_password) {
         m_rules->setTypedPassword(field->text());
-        if (m_rules->isEditing() && !m_rules->header().value(QStringLiteral("bran_comp")).toString().isEmpty())
+        if (m_rules->isEditing() &&
+            !m_rules->header().value(QStringLiteral("bran_comp")).toString().isEmpty())
             m_rules->leavePassword();
     } else
         m_rules->setHeaderValue(field == m_fields.value(QStringLiteral("vh_no")) ? QStringLiteral("vh_no")
-                                                                                : QStringLiteral("pay_code"),
+                                                                                 : QStringLiteral("pay_code"),
                                 text);
 }
 

@@ -125,7 +125,8 @@ private:
     QPushButton *m_addLine = nullptr, *m_deleteLine = nullptr;
 
     QHash<QString, QLineEdit *> m_totals;
-    QPushButton *m_detailsButton = nullptr, *m_notesButton = nullptr, *m_tipsButton = nullptr, *m_trial = nullptr;
+    QPushButton *m_detailsButton = nullptr, *m_notesButton = nullptr, *m_tipsButton = nullptr,
+                *m_trial = nullptr;
     QPushButton *m_repair = nullptr;
     QLabel *m_notes = nullptr;
 

@@ -44,9 +44,10 @@ void ModuleStartUp::prepareShow()
 QString ModuleStartUp::caption(const QString &systemTitle)
 {
     const SessionContext &ctx = SessionContext::current();
-    return QLatin1Char('[') + ctx.bran_comp + QStringLiteral("] ") + ctx.bran_name + QString(10, QLatin1Char(' ')) +
-           systemTitle + QStringLiteral("  (操作人員: ") + ctx.user_id + QStringLiteral(" 姓名:") + ctx.user_name +
-           QStringLiteral(") (DBS:") + Connections::instance().alias(Connections::DBS) + QLatin1Char(')');
+    return QLatin1Char('[') + ctx.bran_comp + QStringLiteral("] ") + ctx.bran_name +
+           QString(10, QLatin1Char(' ')) + systemTitle + QStringLiteral("  (操作人員: ") + ctx.user_id +
+           QStringLiteral(" 姓名:") + ctx.user_name + QStringLiteral(") (DBS:") +
+           Connections::instance().alias(Connections::DBS) + QLatin1Char(')');
 }
 
 ModuleStartUp::Result ModuleStartUp::run(const QString &userId, const QString &portalVersion,
@@ -67,8 +68,8 @@ ModuleStartUp::Result ModuleStartUp::run(const QString &userId, const QString &p
     // A start-up that cannot read what it checks must not leave a menu running without its checks or
     // its session log row: the driver's message is shown and the program ends like any refusal.
     auto failed = [&](const DbError &error) {
-        qCWarning(lcStartUp).noquote() << v.programId << "start-up stopped by a database error:"
-                                       << error.detail();
+        qCWarning(lcStartUp).noquote()
+            << v.programId << "start-up stopped by a database error:" << error.detail();
         return refused(error.text().isEmpty() ? QStringLiteral("database error") : error.text());
     };
     // The module login handler stores the same value; other login handlers need not.
@@ -145,8 +146,9 @@ ModuleStartUp::Result ModuleStartUp::run(const QString &userId, const QString &p
         ctx.max_login_cnt = maxLogins;
     DbError companyError;
     const Db company = connections.db(Connections::DBS, &companyError);
-    const auto level = company.records(QStringLiteral("select user_level from ssuser where user_id = :user_id"),
-                                       {{QStringLiteral("user_id"), ctx.user_id}}, &error, "start-up user level");
+    const auto level =
+        company.records(QStringLiteral("select user_level from ssuser where user_id = :user_id"),
+                        {{QStringLiteral("user_id"), ctx.user_id}}, &error, "start-up user level");
     if (error)
         return failed(companyError ? companyError : error);
     if (!level.empty())
@@ -184,8 +186,8 @@ ModuleStartUp::Result ModuleStartUp::run(const QString &userId, const QString &p
         return failed(verdict.error);
     }
 
-    const int logId =
-        ImLib::instance().openSessionLog(v.programId, ctx.system_title + QLatin1Char(' ') + v.version, &error);
+    const int logId = ImLib::instance().openSessionLog(
+        v.programId, ctx.system_title + QLatin1Char(' ') + v.version, &error);
     if (logId <= 0)
         return failed(error);
     ctx.log_id = logId;

@@ -135,8 +135,9 @@ void TestBilldesk::startsWithItsOwnValues()
     QCOMPARE(f.prompter.texts.size(), 1);
     QVERIFY(f.prompter.texts.first().endsWith(
         QStringLiteral("\n您是否已經申請認證了 ? 若尚未申請 , 請盡速向您的客戶申請辦理!")));
-    QCOMPARE(window.windowTitle(), QStringLiteral("[200010] 大同食品股份有限公司           應收帳請款作業   (操作人員: "
-                                                  "u0200010 姓名:王小明) (DBS:posdata)"));
+    QCOMPARE(window.windowTitle(),
+             QStringLiteral("[200010] 大同食品股份有限公司           應收帳請款作業   (操作人員: "
+                            "u0200010 姓名:王小明) (DBS:posdata)"));
     const SessionContext &ctx = SessionContext::current();
     QCOMPARE(ctx.system_title, QStringLiteral(" 應收帳請款作業 "));
     QCOMPARE(ctx.mail_box_yn, QString()); // the claim program does not read it
@@ -180,7 +181,8 @@ void TestBilldesk::refusals_data()
         row("unknown user", "delete from ssuser", "v100.07.07", true, "對不起!您無法使用本系統.", false);
         row("company connection refused", "", "v100.07.07", false, "連接資料庫(DBS)失敗!", false);
         row("running elsewhere", "earlier", "v100.07.07", true,
-            "警告! 目前有相同使用者正在執行本系統!\r      其電腦名稱為 pc-other\r      (相同使用者同時段僅能執行1個相同功能)\r"
+            "警告! 目前有相同使用者正在執行本系統!\r      其電腦名稱為 pc-other\r      "
+            "(相同使用者同時段僅能執行1個相同功能)\r"
             "      (如果您是因為斷訊,則請10分鐘後再進入)\r      請先退出再執行!",
             true);
     }
@@ -201,7 +203,8 @@ void TestBilldesk::refusals()
     else if (!setup.isEmpty())
         f.exec(setup);
     if (!companyLogin)
-        Connections::instance().setLoginHandler(Connections::DBS, [](const QString &) { return std::nullopt; });
+        Connections::instance().setLoginHandler(Connections::DBS,
+                                                [](const QString &) { return std::nullopt; });
     BilldeskMainWindow window(supplierArguments(portal));
     window.show();
     QVERIFY(window.refused());
@@ -248,8 +251,8 @@ void TestBilldesk::menuAsCaptioned()
         bool modal = false;
         bool addKey = false, editKey = false, voidKey = false, save = false, cancel = false;
     };
-    for (const auto &[name, progress] : {std::pair{QStringLiteral("panel1"), false},
-                                          std::pair{QStringLiteral("panel2"), true}}) {
+    for (const auto &[name, progress] :
+         {std::pair{QStringLiteral("panel1"), false}, std::pair{QStringLiteral("panel2"), true}}) {
         Seen seen;
         bool reached = false;
         whenShown<claims::ClaimSlipWindow>([&](claims::ClaimSlipWindow *w) {

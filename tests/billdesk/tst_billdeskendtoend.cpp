@@ -47,8 +47,8 @@ Run platformctl(const QStringList &args)
     QProcess p;
     p.start(QStringLiteral(RAVO_PLATFORMCTL), args);
     p.waitForFinished(600000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
 template <typename T> void whenShown(const std::function<void(T *)> &action)
@@ -125,12 +125,13 @@ void TestBilldeskEndToEnd::roadOfOneClaim()
     }
     // The demo of today, so that its released slips fall into today's claim period.
     const QString today = QDate::currentDate().toString(Qt::ISODate);
-    const QStringList urls{QStringLiteral("--central"), test::urlText(central), QStringLiteral("--credentials"),
-                           test::urlText(credentials)};
+    const QStringList urls{QStringLiteral("--central"), test::urlText(central),
+                           QStringLiteral("--credentials"), test::urlText(credentials)};
     Run r = platformctl(QStringList{QStringLiteral("init")} + urls);
     QVERIFY2(r.code == 0, qPrintable(r.err));
-    r = platformctl(QStringList{QStringLiteral("demo")} + urls +
-                    QStringList{QStringLiteral("--seed"), QStringLiteral("1"), QStringLiteral("--today"), today});
+    r = platformctl(
+        QStringList{QStringLiteral("demo")} + urls +
+        QStringList{QStringLiteral("--seed"), QStringLiteral("1"), QStringLiteral("--today"), today});
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QMap<QString, std::pair<QString, QString>> suppliers; // company -> user, password
     for (const QString &line : r.out.split(QLatin1Char('\n'))) {
@@ -148,15 +149,16 @@ void TestBilldeskEndToEnd::roadOfOneClaim()
     QStringList sources, codes;
     {
         const Db db = test::openOrFail(central, QStringLiteral("road-pick"));
-        const QString period =
-            claims::ClaimSlipRules::defaultClaimPeriod(ImLib::toRocDate(db.serverNow()));
+        const QString period = claims::ClaimSlipRules::defaultClaimPeriod(ImLib::toRocDate(db.serverNow()));
         const auto rows = db.records(
-            QStringLiteral("select a.bran_comp, a.fcty_no, l.comp_no, a.slip_code, a.slip_no, l.pwd2 from apsale a join"
-                           " fctycomp l on l.bran_comp = a.bran_comp and l.fcty_no = a.fcty_no join ssbran b on"
-                           " b.bran_comp = a.bran_comp and b.before_days >= 31 where a.close_yn = 'P' and a.app_yymm <="
-                           " :p and (a.slip_code <> '1' or exists (select 1 from ivmast i where i.bran_comp = a.bran_comp"
-                           " and i.slip_no = a.slip_no and i.slip_code = '1' and i.inv_close_yn = 'Y'))"
-                           " order by a.bran_comp, a.fcty_no, a.slip_code, a.slip_no"),
+            QStringLiteral(
+                "select a.bran_comp, a.fcty_no, l.comp_no, a.slip_code, a.slip_no, l.pwd2 from apsale a join"
+                " fctycomp l on l.bran_comp = a.bran_comp and l.fcty_no = a.fcty_no join ssbran b on"
+                " b.bran_comp = a.bran_comp and b.before_days >= 31 where a.close_yn = 'P' and a.app_yymm <="
+                " :p and (a.slip_code <> '1' or exists (select 1 from ivmast i where i.bran_comp = "
+                "a.bran_comp"
+                " and i.slip_no = a.slip_no and i.slip_code = '1' and i.inv_close_yn = 'Y'))"
+                " order by a.bran_comp, a.fcty_no, a.slip_code, a.slip_no"),
             {{QStringLiteral("p"), period}});
         QMap<QString, QList<QSqlRecord>> byLink;
         for (const QSqlRecord &row : rows)
@@ -180,9 +182,10 @@ void TestBilldeskEndToEnd::roadOfOneClaim()
     QVERIFY2(sources.size() == 3, "the demo has a store link with three open source slips");
 
     auto state = [&](const QString &no) {
-        return Db::text(Db(Connections::DBS0).scalar(
-            QStringLiteral("select close_yn from apsale where bran_comp = :s and slip_no = :n"),
-            {{QStringLiteral("s"), store}, {QStringLiteral("n"), no}}));
+        return Db::text(
+            Db(Connections::DBS0)
+                .scalar(QStringLiteral("select close_yn from apsale where bran_comp = :s and slip_no = :n"),
+                        {{QStringLiteral("s"), store}, {QStringLiteral("n"), no}}));
     };
 
     // The portal's command line: user id, a one-time password file, "x", its session letter, "x", its
@@ -192,14 +195,15 @@ void TestBilldeskEndToEnd::roadOfOneClaim()
     const QString handOff = ModuleArguments::writeHandOffFile(password, m_handOff.path());
     QVERIFY(handOff.startsWith(QLatin1Char('@')));
     std::unique_ptr<BilldeskMainWindow> window = BilldeskMainWindow::fromCommandLine(
-        {QStringLiteral("billdeskx"), userId, handOff, QStringLiteral("x"), QStringLiteral("T"), QStringLiteral("x"),
-         QStringLiteral("v100.07.07")});
+        {QStringLiteral("billdeskx"), userId, handOff, QStringLiteral("x"), QStringLiteral("T"),
+         QStringLiteral("x"), QStringLiteral("v100.07.07")});
     window->show();
     QVERIFY2(window->started(), qPrintable(window->refusal()));
     QCOMPARE(SessionContext::current().bran_comp, company);
     const int logId = SessionContext::current().log_id;
-    QCOMPARE(Db::text(Db(Connections::DBS0).scalar(QStringLiteral("select prog_id from ssulog where id_no = :i"),
-                                                   {{QStringLiteral("i"), logId}})),
+    QCOMPARE(Db::text(Db(Connections::DBS0)
+                          .scalar(QStringLiteral("select prog_id from ssulog where id_no = :i"),
+                                  {{QStringLiteral("i"), logId}})),
              QStringLiteral("billdesk"));
 
     QString slipNo;
@@ -223,11 +227,13 @@ void TestBilldeskEndToEnd::roadOfOneClaim()
             QVERIFY(lines->setData(lines->index(i, ClaimLinesModel::Code), codes[i]));
             QVERIFY2(lines->setData(lines->index(i, ClaimLinesModel::Number), sources[i]),
                      qPrintable(m_prompter.texts.join(QLatin1Char('|'))));
-            const int column = codes[i] == QLatin1String("4") ? ClaimLinesModel::OutAmount : ClaimLinesModel::InAmount;
+            const int column =
+                codes[i] == QLatin1String("4") ? ClaimLinesModel::OutAmount : ClaimLinesModel::InAmount;
             QVERIFY(lines->setData(lines->index(i, column), QStringLiteral("%1").arg(100 * (i + 1))));
         }
         QTest::mouseClick(w->saveButton(), Qt::LeftButton);
-        QVERIFY2(w->claimRules().status() == QStringLiteral("存檔成功"), qPrintable(m_prompter.texts.join(QLatin1Char('|'))));
+        QVERIFY2(w->claimRules().status() == QStringLiteral("存檔成功"),
+                 qPrintable(m_prompter.texts.join(QLatin1Char('|'))));
         QCOMPARE(w->mode(), QStringLiteral("Q"));
         slipNo = w->headerField(QStringLiteral("slip_no"))->text();
         for (const QString &no : sources)
@@ -245,14 +251,16 @@ void TestBilldeskEndToEnd::roadOfOneClaim()
     QVERIFY(reached);
     QCOMPARE(slipNo.size(), 13);
     QVERIFY(slipNo.startsWith(QStringLiteral("1") + company));
-    QCOMPARE(Db::text(Db(Connections::DBS0).scalar(QStringLiteral("select cancel_yn from apmast_t where slip_no = :n"),
-                                                   {{QStringLiteral("n"), slipNo}})),
+    QCOMPARE(Db::text(Db(Connections::DBS0)
+                          .scalar(QStringLiteral("select cancel_yn from apmast_t where slip_no = :n"),
+                                  {{QStringLiteral("n"), slipNo}})),
              QStringLiteral("Y"));
 
     QTest::mouseClick(window->exitButton(), Qt::LeftButton);
     QVERIFY(!window->isVisible());
-    QCOMPARE(Db::text(Db(Connections::DBS0).scalar(QStringLiteral("select check_out from ssulog where id_no = :i"),
-                                                   {{QStringLiteral("i"), logId}})),
+    QCOMPARE(Db::text(Db(Connections::DBS0)
+                          .scalar(QStringLiteral("select check_out from ssulog where id_no = :i"),
+                                  {{QStringLiteral("i"), logId}})),
              QStringLiteral("Y"));
     window.reset();
     Connections::instance().closeAll();

@@ -59,8 +59,9 @@ public:
         for (const auto &[code, name] : {std::pair{StoreA, QStringLiteral("好鄰居一店")},
                                          std::pair{StoreB, QStringLiteral("好鄰居二店")},
                                          std::pair{Supplier, QStringLiteral("大同食品")}})
-            exec(QStringLiteral("insert into imbran (bran_comp, bran_name, bran_bname, store_type) values (:c, :n,"
-                                " :n, '3')"),
+            exec(QStringLiteral(
+                     "insert into imbran (bran_comp, bran_name, bran_bname, store_type) values (:c, :n,"
+                     " :n, '3')"),
                  {{QStringLiteral("c"), code}, {QStringLiteral("n"), name}});
         exec(QStringLiteral("insert into ssbran (bran_comp, before_days, after_date, ctrl_by_invo_yn) values"
                             " (:s, 5, 5, 'Y')"),
@@ -68,8 +69,9 @@ public:
         link(StoreA, Vendor, Supplier, PasswordA);
         link(StoreB, Vendor, Supplier, QString());
         for (const QString &store : {StoreA, StoreB, QStringLiteral("100000")})
-            exec(QStringLiteral("insert into safcty (bran_comp, fcty_no, fcty_name, fcty_bname, pay_code) values"
-                                " (:s, :v, '大同食品股份有限公司', '大同食品', 30)"),
+            exec(QStringLiteral(
+                     "insert into safcty (bran_comp, fcty_no, fcty_name, fcty_bname, pay_code) values"
+                     " (:s, :v, '大同食品股份有限公司', '大同食品', 30)"),
                  {{QStringLiteral("s"), store}, {QStringLiteral("v"), Vendor}});
         for (int i = 1; i <= 6; ++i) {
             const QString no = QStringLiteral("11010100000%1").arg(i);
@@ -109,21 +111,24 @@ public:
 
     void link(const QString &store, const QString &vendor, const QString &company, const QString &pwd2) const
     {
-        exec(QStringLiteral("insert into fctycomp (bran_comp, fcty_no, comp_no, pwd, pwd2) values (:s, :v, :c,"
-                            " '0101', :p)"),
-             {{QStringLiteral("s"), store},
-              {QStringLiteral("v"), vendor},
-              {QStringLiteral("c"), company},
-              {QStringLiteral("p"), pwd2.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(pwd2)}});
+        exec(
+            QStringLiteral("insert into fctycomp (bran_comp, fcty_no, comp_no, pwd, pwd2) values (:s, :v, :c,"
+                           " '0101', :p)"),
+            {{QStringLiteral("s"), store},
+             {QStringLiteral("v"), vendor},
+             {QStringLiteral("c"), company},
+             {QStringLiteral("p"),
+              pwd2.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(pwd2)}});
     }
 
     // A source slip the store released, open for claiming, of this month's account.
     void source(const QString &store, const QString &code, const QString &no, double amount,
                 const QString &vendor = Vendor, const QString &period = QStringLiteral("11512")) const
     {
-        exec(QStringLiteral("insert into apsale (bran_comp, slip_code, slip_no, fcty_no, slip_date, app_yymm, pay_day,"
-                            " close_yn, in_amt, return_amt, de_amt, allow_amt, cut_amt, com_price, tax_amt) values"
-                            " (:s, :c, :n, :v, '1151210', :p, 30, 'P', :in, :ret, 0, 0, :cut, :com, 0)"),
+        exec(QStringLiteral(
+                 "insert into apsale (bran_comp, slip_code, slip_no, fcty_no, slip_date, app_yymm, pay_day,"
+                 " close_yn, in_amt, return_amt, de_amt, allow_amt, cut_amt, com_price, tax_amt) values"
+                 " (:s, :c, :n, :v, '1151210', :p, 30, 'P', :in, :ret, 0, 0, :cut, :com, 0)"),
              {{QStringLiteral("s"), store},
               {QStringLiteral("c"), code},
               {QStringLiteral("n"), no},
@@ -138,20 +143,22 @@ public:
     void invoice(const QString &store, const QString &slipNo, const QString &invoiceNo, const QString &closed,
                  const QString &type = QStringLiteral("2"), const QString &cancelled = QString()) const
     {
-        exec(QStringLiteral("insert into ivmast (bran_comp, inv_no, slip_code, slip_no, fcty_no, inv_close_yn,"
-                            " invi_type, cancel_yn) values (:s, :i, '1', :n, :v, :c, :t, :x)"),
-             {{QStringLiteral("s"), store},
-              {QStringLiteral("i"), invoiceNo},
-              {QStringLiteral("n"), slipNo},
-              {QStringLiteral("v"), Vendor},
-              {QStringLiteral("c"), closed},
-              {QStringLiteral("t"), type},
-              {QStringLiteral("x"), cancelled}});
+        exec(
+            QStringLiteral("insert into ivmast (bran_comp, inv_no, slip_code, slip_no, fcty_no, inv_close_yn,"
+                           " invi_type, cancel_yn) values (:s, :i, '1', :n, :v, :c, :t, :x)"),
+            {{QStringLiteral("s"), store},
+             {QStringLiteral("i"), invoiceNo},
+             {QStringLiteral("n"), slipNo},
+             {QStringLiteral("v"), Vendor},
+             {QStringLiteral("c"), closed},
+             {QStringLiteral("t"), type},
+             {QStringLiteral("x"), cancelled}});
     }
 
     QString sourceState(const QString &no) const
     {
-        return Db::text(value(QStringLiteral("select close_yn from apsale where slip_no = :n"), {{QStringLiteral("n"), no}}));
+        return Db::text(value(QStringLiteral("select close_yn from apsale where slip_no = :n"),
+                              {{QStringLiteral("n"), no}}));
     }
 
     // Starts a new slip for `store` with the claim password and has it ready for lines.
@@ -169,7 +176,8 @@ public:
         const int row = rules.appendLine();
         if (row < 0 || !rules.leaveCode(row, code) || !rules.leaveNumber(row, no))
             return false;
-        rules.setAmount(row, code == QLatin1String("4") ? QStringLiteral("out_amt") : QStringLiteral("in_amt"),
+        rules.setAmount(row,
+                        code == QLatin1String("4") ? QStringLiteral("out_amt") : QStringLiteral("in_amt"),
                         QString::number(amount));
         return rules.postLine(row);
     }

@@ -29,7 +29,8 @@ QStringList listed(const ClaimPasswordRules &rules)
 
 QString storedPassword(const ClaimsFixture &f, const QString &store)
 {
-    return Db::text(f.value(QStringLiteral("select pwd2 from fctycomp where bran_comp = :s"), {{QStringLiteral("s"), store}}));
+    return Db::text(f.value(QStringLiteral("select pwd2 from fctycomp where bran_comp = :s"),
+                            {{QStringLiteral("s"), store}}));
 }
 
 } // namespace
@@ -63,14 +64,15 @@ void TestClaimPassword::query_data()
     const QString b = QStringLiteral("110102/20001001/大同食品");
     const QString c = QStringLiteral("120101/20001002/");
     for (const QString &engine : test::engines()) {
-        auto row = [&](const char *n, const char *type, const char *store, const char *vendor, const QString &name,
-                       const QStringList &expected, const QString &message) {
+        auto row = [&](const char *n, const char *type, const char *store, const char *vendor,
+                       const QString &name, const QStringList &expected, const QString &message) {
             QTest::newRow(qPrintable(engine + QLatin1Char(' ') + QLatin1String(n)))
-                << engine << QString::fromLatin1(type) << QString::fromLatin1(store) << QString::fromLatin1(vendor) << name
-                << expected << message;
+                << engine << QString::fromLatin1(type) << QString::fromLatin1(store)
+                << QString::fromLatin1(vendor) << name << expected << message;
         };
         row("store of exactly four characters", "3", "1101%", "", QString(), {a, b}, QString());
-        row("store of three characters", "3", "110", "", QString(), {}, QStringLiteral("[ 店碼 ] 請至少輸入 4 碼 , 以便查詢 "));
+        row("store of three characters", "3", "110", "", QString(), {},
+            QStringLiteral("[ 店碼 ] 請至少輸入 4 碼 , 以便查詢 "));
         row("three characters with a vendor", "3", "110%", "20001001", QString(), {a, b}, QString());
         row("supplier company: no minimum", "0", "1%", "", QString(), {a, b, c}, QString());
         row("all stores of one vendor number", "3", "*", "20001001", QString(), {a, b}, QString());
@@ -91,7 +93,8 @@ void TestClaimPassword::query()
     QFETCH(QStringList, expected);
     QFETCH(QString, message);
     ClaimsFixture f(engine, QStringLiteral("pwdquery"));
-    f.link(QStringLiteral("120101"), QStringLiteral("20001002"), ClaimsFixture::Supplier, QStringLiteral("7788"));
+    f.link(QStringLiteral("120101"), QStringLiteral("20001002"), ClaimsFixture::Supplier,
+           QStringLiteral("7788"));
     f.link(QStringLiteral("110101"), QStringLiteral("29999901"), QStringLiteral("299999"), QString());
     SessionContext::current().store_type = storeType;
     ClaimPasswordRules rules(f.central(), f.prompter);
@@ -116,21 +119,24 @@ void TestClaimPassword::change_data()
     for (const QString &engine : test::engines()) {
         auto row = [&](const char *n, const QString &store, const QStringList &typed, const QString &message,
                        const QString &stored) {
-            QTest::newRow(qPrintable(engine + QLatin1Char(' ') + QLatin1String(n))) << engine << store << typed << message << stored;
+            QTest::newRow(qPrintable(engine + QLatin1Char(' ') + QLatin1String(n)))
+                << engine << store << typed << message << stored;
         };
         const QString a = ClaimsFixture::StoreA;
         const QString b = ClaimsFixture::StoreB;
-        row("changed", a, {QStringLiteral("5566"), QStringLiteral("A1b2"), QStringLiteral("A1b2")}, QString(), QStringLiteral("A1b2"));
+        row("changed", a, {QStringLiteral("5566"), QStringLiteral("A1b2"), QStringLiteral("A1b2")}, QString(),
+            QStringLiteral("A1b2"));
         row("wrong old password", a, {QStringLiteral("5567"), QStringLiteral("A1b2"), QStringLiteral("A1b2")},
             QStringLiteral("舊密碼錯誤!"), QStringLiteral("5566"));
-        row("old password is case-sensitive", a, {QStringLiteral("5566 "), QStringLiteral("A1b2"), QStringLiteral("A1b2")},
+        row("old password is case-sensitive", a,
+            {QStringLiteral("5566 "), QStringLiteral("A1b2"), QStringLiteral("A1b2")},
             QStringLiteral("舊密碼錯誤!"), QStringLiteral("5566"));
         row("repetition differs", a, {QStringLiteral("5566"), QStringLiteral("A1b2"), QStringLiteral("A1B2")},
             QStringLiteral("新密碼錯誤!請再輸入一次."), QStringLiteral("5566"));
         row("empty new password", a, {QStringLiteral("5566"), QString(), QString()},
             QStringLiteral("新密碼不可空白!請再輸入一次."), QStringLiteral("5566"));
-        row("no claim password: empty old one accepted", b, {QString(), QStringLiteral("9a8b"), QStringLiteral("9a8b")},
-            QString(), QStringLiteral("9a8b"));
+        row("no claim password: empty old one accepted", b,
+            {QString(), QStringLiteral("9a8b"), QStringLiteral("9a8b")}, QString(), QStringLiteral("9a8b"));
     }
 }
 

@@ -94,14 +94,15 @@ void TestClaimSlipRules::defaultPeriod()
     QCOMPARE(rules.maximumPeriod(), period);
     QCOMPARE(rules.headerText(QStringLiteral("slip_date")), ImLib::toRocDate(today));
     QCOMPARE(rules.mode(), QStringLiteral("A"));
-    QCOMPARE(f.prompter.texts,
-             QStringList{QStringLiteral("注意訊息 : 1.建議您將同一家店的進退貨單 , 輸入在同一張請款單內 , 謝謝!\n"
-                                        "                   2.請將相同票期的進貨單 , 輸入在同一張請款單內!")});
+    QCOMPARE(f.prompter.texts, QStringList{QStringLiteral(
+                                   "注意訊息 : 1.建議您將同一家店的進退貨單 , 輸入在同一張請款單內 , 謝謝!\n"
+                                   "                   2.請將相同票期的進貨單 , 輸入在同一張請款單內!")});
     // A later period may not be typed.
     f.prompter.texts.clear();
     const QString later = ImLib::nextYearMonth(period);
     QVERIFY(!rules.leavePeriod(later));
-    QCOMPARE(f.prompter.texts, QStringList{QStringLiteral("您輸入的帳期不可 大於 ") + period + QStringLiteral(" !")});
+    QCOMPARE(f.prompter.texts,
+             QStringList{QStringLiteral("您輸入的帳期不可 大於 ") + period + QStringLiteral(" !")});
 }
 
 void TestClaimSlipRules::claimWindow_data()
@@ -113,7 +114,8 @@ void TestClaimSlipRules::claimWindow_data()
     const QString closed = QStringLiteral("已超過店家設定請款期間,無法輸入請款資料!");
     const QString unset = QStringLiteral("110102 店 尚未設定請款時間 !");
     for (const QString &engine : test::engines()) {
-        auto row = [&](const char *name, const QString &store, const QDateTime &today, const QString &message) {
+        auto row = [&](const char *name, const QString &store, const QDateTime &today,
+                       const QString &message) {
             QTest::newRow(qPrintable(engine + QLatin1Char(' ') + QLatin1String(name)))
                 << engine << store << today << message;
         };
@@ -235,9 +237,11 @@ void TestClaimSlipRules::saveMarksSourcesAndVoidGivesThemBack()
                      {{QStringLiteral("n"), slipNo}})
                  .toInt(),
              3);
-    QCOMPARE(f.value(QStringLiteral("select ap_sum from apdet1_t where in_out_code = '4'")).toDouble(), -300.0);
-    QCOMPARE(Db::text(f.value(QStringLiteral("select modify_user from apsale where slip_no = '110101400001'"))),
-             ClaimsFixture::Supplier);
+    QCOMPARE(f.value(QStringLiteral("select ap_sum from apdet1_t where in_out_code = '4'")).toDouble(),
+             -300.0);
+    QCOMPARE(
+        Db::text(f.value(QStringLiteral("select modify_user from apsale where slip_no = '110101400001'"))),
+        ClaimsFixture::Supplier);
     const ClaimSlipRules::Totals t = rules.totals();
     QCOMPARE(t.in, 1000.0);
     QCOMPARE(t.out, 300.0);
@@ -292,14 +296,16 @@ void TestClaimSlipRules::duplicates()
     const int row = second.appendLine();
     QVERIFY(second.leaveCode(row, QStringLiteral("1")));
     QVERIFY(!second.leaveNumber(row, QStringLiteral("110101000001")));
-    QCOMPARE(f.prompter.texts, QStringList{QStringLiteral("您所輸入的 進退貨單號 已重複!! \n已經存在請款單(1200010000001)之中")});
+    QCOMPARE(f.prompter.texts, QStringList{QStringLiteral(
+                                   "您所輸入的 進退貨單號 已重複!! \n已經存在請款單(1200010000001)之中")});
     // ... and on posting, even where the store's mark was lost.
     f.exec(QStringLiteral("update apsale set close_yn = 'P' where slip_no = '110101000001'"));
     f.prompter.texts.clear();
     QVERIFY(second.leaveNumber(row, QStringLiteral("110101000001")));
     QVERIFY(!second.postLine(row));
     QCOMPARE(f.prompter.texts,
-             QStringList{QStringLiteral("您所輸入的 進退貨單號 (110101000001) 已重複!! \n已經存在請款單(1200010000001)之中")});
+             QStringList{QStringLiteral(
+                 "您所輸入的 進退貨單號 (110101000001) 已重複!! \n已經存在請款單(1200010000001)之中")});
     QCOMPARE(second.mode(), QStringLiteral("A")); // nothing written
 
     // A slip marked claimed without a claim slip that has it.
@@ -308,9 +314,10 @@ void TestClaimSlipRules::duplicates()
     QVERIFY(!second.leaveNumber(row, QStringLiteral("110101000003")));
     QCOMPARE(f.prompter.texts, QStringList{QStringLiteral("該筆資料已請款過(有請款註記), 不可重複輸入!!")});
     // Numbers the store never released, of another vendor or of a later account.
-    f.source(ClaimsFixture::StoreA, QStringLiteral("1"), QStringLiteral("110101000007"), 10, QStringLiteral("29999901"));
-    f.source(ClaimsFixture::StoreA, QStringLiteral("1"), QStringLiteral("110101000008"), 10, ClaimsFixture::Vendor,
-             QStringLiteral("11601"));
+    f.source(ClaimsFixture::StoreA, QStringLiteral("1"), QStringLiteral("110101000007"), 10,
+             QStringLiteral("29999901"));
+    f.source(ClaimsFixture::StoreA, QStringLiteral("1"), QStringLiteral("110101000008"), 10,
+             ClaimsFixture::Vendor, QStringLiteral("11601"));
     const QList<std::pair<QString, QString>> refusals{
         {QStringLiteral("110101999999"), QStringLiteral("該筆資料尚未過帳,不能處理")},
         {QStringLiteral("110101000007"), QStringLiteral("該單據不是該廠商所屬 , 請重新檢查 !")},
@@ -323,13 +330,14 @@ void TestClaimSlipRules::duplicates()
     }
     f.prompter.texts.clear();
     QVERIFY(!second.leaveCode(row, QStringLiteral("x")));
-    QCOMPARE(f.prompter.texts, QStringList{QStringLiteral("請輸入[單據別] : 1 -進貨 4 -退貨 K -扣款 J -補款")});
+    QCOMPARE(f.prompter.texts,
+             QStringList{QStringLiteral("請輸入[單據別] : 1 -進貨 4 -退貨 K -扣款 J -補款")});
 }
 
 void TestClaimSlipRules::invoiceConditions_data()
 {
     QTest::addColumn<QString>("engine");
-    QTest::addColumn<QString>("rule");      // ssbran.ctrl_by_invo_yn
+    QTest::addColumn<QString>("rule");     // ssbran.ctrl_by_invo_yn
     QTest::addColumn<QStringList>("rows"); // inv_no / inv_close_yn / invi_type / cancel_yn per row
     QTest::addColumn<QString>("message");
     for (const QString &engine : test::engines()) {
@@ -408,11 +416,12 @@ void TestClaimSlipRules::purchaseLineLimit()
 void TestClaimSlipRules::voidAndEditRefusals_data()
 {
     QTest::addColumn<QString>("engine");
-    QTest::addColumn<QString>("state");  // SQL assignment on the header
+    QTest::addColumn<QString>("state"); // SQL assignment on the header
     QTest::addColumn<QString>("voidMessage");
     QTest::addColumn<QString>("editMessage");
     for (const QString &engine : test::engines()) {
-        auto row = [&](const char *name, const char *state, const char *voidMessage, const char *editMessage) {
+        auto row = [&](const char *name, const char *state, const char *voidMessage,
+                       const char *editMessage) {
             QTest::newRow(qPrintable(engine + QLatin1Char(' ') + QLatin1String(name)))
                 << engine << QString::fromLatin1(state) << QString::fromUtf8(voidMessage)
                 << QString::fromUtf8(editMessage);
@@ -472,10 +481,11 @@ void TestClaimSlipRules::failedWriteLeavesNothing_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("message");
     for (const QString &engine : test::engines()) {
-        QTest::newRow(qPrintable(engine + QStringLiteral(" header"))) << engine << QStringLiteral("apmast_t")
-                                                                     << QStringLiteral("存檔失敗(主檔)  --> 請執行 < 檔案修復 > 來修復檔案 !");
-        QTest::newRow(qPrintable(engine + QStringLiteral(" lines"))) << engine << QStringLiteral("apdet1_t")
-                                                                    << QStringLiteral("存檔失敗(明細檔) !");
+        QTest::newRow(qPrintable(engine + QStringLiteral(" header")))
+            << engine << QStringLiteral("apmast_t")
+            << QStringLiteral("存檔失敗(主檔)  --> 請執行 < 檔案修復 > 來修復檔案 !");
+        QTest::newRow(qPrintable(engine + QStringLiteral(" lines")))
+            << engine << QStringLiteral("apdet1_t") << QStringLiteral("存檔失敗(明細檔) !");
     }
 }
 
@@ -515,7 +525,8 @@ void TestClaimSlipRules::pendingSlipsImported()
 {
     QFETCH(QString, engine);
     ClaimsFixture f(engine, QStringLiteral("pending"));
-    f.exec(QStringLiteral("update apsale set de_amt = 12.34, allow_amt = 0.02 where slip_no = '110101K00001'"));
+    f.exec(
+        QStringLiteral("update apsale set de_amt = 12.34, allow_amt = 0.02 where slip_no = '110101K00001'"));
     f.exec(QStringLiteral("update apsale set tax_amt = 5.06 where slip_no = '110101J00001'"));
     ClaimSlipRules rules(f.central(), f.prompter, f.clock);
     QVERIFY(ClaimsFixture::newSlip(rules, ClaimsFixture::StoreA, ClaimsFixture::PasswordA));
@@ -533,11 +544,15 @@ void TestClaimSlipRules::pendingSlipsImported()
     for (const char *no : {"110101400001", "110101J00001", "110101K00001"})
         QCOMPARE(f.sourceState(QLatin1String(no)), QStringLiteral("K"));
     // Reductions and additions come from the source slip, to one decimal place.
-    QCOMPARE(f.value(QStringLiteral("select dist_amt from apdet1_t where in_out_no = '110101K00001'")).toDouble(),
-             212.4);
-    QCOMPARE(f.value(QStringLiteral("select add_amt from apdet1_t where in_out_no = '110101J00001'")).toDouble(),
-             105.1);
-    QCOMPARE(f.value(QStringLiteral("select out_amt from apdet1_t where in_out_no = '110101400001'")).toDouble(), 300.0);
+    QCOMPARE(
+        f.value(QStringLiteral("select dist_amt from apdet1_t where in_out_no = '110101K00001'")).toDouble(),
+        212.4);
+    QCOMPARE(
+        f.value(QStringLiteral("select add_amt from apdet1_t where in_out_no = '110101J00001'")).toDouble(),
+        105.1);
+    QCOMPARE(
+        f.value(QStringLiteral("select out_amt from apdet1_t where in_out_no = '110101400001'")).toDouble(),
+        300.0);
     // Nothing is pending any more.
     QVERIFY(rules.pendingSlips().isEmpty());
 }
@@ -581,7 +596,8 @@ void TestClaimSlipRules::query()
     const QList<std::pair<ClaimConditions, QString>> refusals{
         {ClaimConditions{}, QStringLiteral("請輸入任一條件查詢")},
         {ClaimConditions{QStringLiteral("120001"), {}, {}, {}, {}}, QStringLiteral("請款單號碼必須為13碼!")},
-        {ClaimConditions{{}, {}, ClaimsFixture::StoreA, {}, QStringLiteral("1101010")}, QStringLiteral("進貨單號碼必須為12碼!")},
+        {ClaimConditions{{}, {}, ClaimsFixture::StoreA, {}, QStringLiteral("1101010")},
+         QStringLiteral("進貨單號碼必須為12碼!")},
     };
     for (const auto &[c, text] : refusals) {
         f.prompter.texts.clear();
@@ -605,8 +621,9 @@ void TestClaimSlipRules::query()
     f.prompter.texts.clear();
     QVERIFY(rules.query(byDate));
     QCOMPARE(rules.resultCount(), 0);
-    QCOMPARE(f.prompter.texts, QStringList{QStringLiteral("找不到資料!\n您可能查詢條件輸入錯誤! 或 無符合條件的資料!\n"
-                                                          "建議 僅輸入 [請款日期]或[進貨單號] 查詢 ")});
+    QCOMPARE(f.prompter.texts,
+             QStringList{QStringLiteral("找不到資料!\n您可能查詢條件輸入錯誤! 或 無符合條件的資料!\n"
+                                        "建議 僅輸入 [請款日期]或[進貨單號] 查詢 ")});
     ClaimConditions printed = byStore;
     printed.unprinted = true;
     f.exec(QStringLiteral("update apmast_t set ctrl_code2 = 'Y'"));

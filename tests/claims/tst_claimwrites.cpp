@@ -106,11 +106,14 @@ QStringList snapshot(const Db &db)
 {
     QStringList out;
     for (const QString &sql :
-         {QStringLiteral("select bran_comp, slip_code, slip_no, close_yn, modify_user, modify_pc from apsale order by"
-                         " bran_comp, slip_code, slip_no"),
-          QStringLiteral("select bran_comp, slip_id, yy, slip_no, cancel_yn from apmast_t order by bran_comp, slip_id"),
-          QStringLiteral("select bran_comp, slip_id, slip_seq, in_out_no, ctrl_num from apdet1_t order by bran_comp,"
-                         " slip_id, slip_seq")}) {
+         {QStringLiteral(
+              "select bran_comp, slip_code, slip_no, close_yn, modify_user, modify_pc from apsale order by"
+              " bran_comp, slip_code, slip_no"),
+          QStringLiteral(
+              "select bran_comp, slip_id, yy, slip_no, cancel_yn from apmast_t order by bran_comp, slip_id"),
+          QStringLiteral(
+              "select bran_comp, slip_id, slip_seq, in_out_no, ctrl_num from apdet1_t order by bran_comp,"
+              " slip_id, slip_seq")}) {
         for (const QSqlRecord &r : db.records(sql)) {
             QStringList v;
             for (int i = 0; i < r.count(); ++i)
@@ -154,11 +157,12 @@ void TestClaimWrites::race()
         QList<QProcess *> workers;
         for (int w = 0; w < 2; ++w) {
             auto *p = new QProcess(this);
-            p->start(self, {QStringLiteral("--worker"), QStringLiteral("race"), test::urlText(f.centralUrl), source, go,
-                            QStringLiteral("pc-%1").arg(w)});
+            p->start(self, {QStringLiteral("--worker"), QStringLiteral("race"), test::urlText(f.centralUrl),
+                            source, go, QStringLiteral("pc-%1").arg(w)});
             QVERIFY(p->waitForStarted());
-            QVERIFY2(waitForLine(*p, "ready", 60000),
-                     qPrintable(QString::number(p->exitCode()) + QString::fromUtf8(p->readAllStandardError())));
+            QVERIFY2(
+                waitForLine(*p, "ready", 60000),
+                qPrintable(QString::number(p->exitCode()) + QString::fromUtf8(p->readAllStandardError())));
             workers << p;
         }
         QFile(go).open(QIODevice::WriteOnly);
@@ -170,17 +174,21 @@ void TestClaimWrites::race()
             delete p;
         }
         QCOMPARE(results.count(QStringLiteral("OK")), 1);
-        const QString winner = Db::text(f.value(QStringLiteral("select slip_no from apdet1_t where in_out_no = :n"),
-                                                {{QStringLiteral("n"), source}}));
+        const QString winner =
+            Db::text(f.value(QStringLiteral("select slip_no from apdet1_t where in_out_no = :n"),
+                             {{QStringLiteral("n"), source}}));
         QVERIFY(!winner.isEmpty());
         const QString loser = results.at(results.indexOf(QStringLiteral("OK")) == 0 ? 1 : 0);
-        QCOMPARE(loser, QStringLiteral("您所輸入的 進退貨單號 (") + source + QStringLiteral(") 已重複!! \n已經存在請款單(") +
-                            winner + QStringLiteral(")之中"));
+        QCOMPARE(loser, QStringLiteral("您所輸入的 進退貨單號 (") + source +
+                            QStringLiteral(") 已重複!! \n已經存在請款單(") + winner +
+                            QStringLiteral(")之中"));
         // One claim line for the source, one header with it, and the source marked once.
-        QCOMPARE(f.value(QStringLiteral("select count(*) from apdet1_t where in_out_no = :n"), {{QStringLiteral("n"), source}})
+        QCOMPARE(f.value(QStringLiteral("select count(*) from apdet1_t where in_out_no = :n"),
+                         {{QStringLiteral("n"), source}})
                      .toInt(),
                  1);
-        QCOMPARE(f.value(QStringLiteral("select count(*) from apmast_t where slip_no = :n"), {{QStringLiteral("n"), winner}})
+        QCOMPARE(f.value(QStringLiteral("select count(*) from apmast_t where slip_no = :n"),
+                         {{QStringLiteral("n"), winner}})
                      .toInt(),
                  1);
         QCOMPARE(f.sourceState(source), QStringLiteral("K"));
@@ -204,8 +212,8 @@ void TestClaimWrites::killDuringSave()
     const QString go = dir.filePath(QStringLiteral("go"));
     QProcess p;
     p.start(QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--worker"), QStringLiteral("stall"), test::urlText(f.centralUrl), QStringLiteral("110101000002"),
-             go, QStringLiteral("pc-killed")});
+            {QStringLiteral("--worker"), QStringLiteral("stall"), test::urlText(f.centralUrl),
+             QStringLiteral("110101000002"), go, QStringLiteral("pc-killed")});
     QVERIFY(p.waitForStarted());
     QVERIFY2(waitForLine(p, "ready", 60000), p.readAllStandardError().constData());
     const QStringList before = snapshot(f.central());
@@ -219,8 +227,9 @@ void TestClaimWrites::killDuringSave()
         // The server ends the killed session's backend and with it its transaction.
         QElapsedTimer t;
         t.start();
-        while (f.value(QStringLiteral("select count(*) from pg_stat_activity where datname = current_database() and"
-                                      " state like 'idle in transaction%'"))
+        while (f.value(QStringLiteral(
+                           "select count(*) from pg_stat_activity where datname = current_database() and"
+                           " state like 'idle in transaction%'"))
                        .toInt() > 0 &&
                t.elapsed() < 30000)
             QThread::msleep(100);
