@@ -13,7 +13,7 @@
 #include <QLoggingCategory>
 #include <QSqlRecord>
 
-Q_LOGGING_CATEGORY(lcStartUp, "ravo.startup", QtWarningMsg)
+#include <memory>
 
 namespace ravo {
 
@@ -57,19 +57,21 @@ ModuleStartUp::Result ModuleStartUp::run(const QString &userId, const QString &p
     Connections &connections = Connections::instance();
     const Values &v = m_values;
     Result result;
+    // Each program logs under its own name ("ravo.sordesk", "ravo.billdesk"), as its shell always did.
+    const QByteArray categoryName = "ravo." + v.programId.toLatin1();
+    const auto log = std::make_unique<QLoggingCategory>(categoryName.constData(), QtWarningMsg);
     auto refused = [&](const QString &message) {
         result.refusal = message;
         // Why a run ended is worth a line in the log as well: the message box leaves no trace.
-        qCInfo(lcStartUp).noquote() << v.programId << "start-up refused:"
-                                    << QString(message).replace(QLatin1Char('\r'), QLatin1Char(' '));
+        qCInfo(*log).noquote() << "start-up refused:"
+                               << QString(message).replace(QLatin1Char('\r'), QLatin1Char(' '));
         Prompter::current().show(message, Prompter::Ok, Prompter::Error);
         return result;
     };
     // A start-up that cannot read what it checks must not leave a menu running without its checks or
     // its session log row: the driver's message is shown and the program ends like any refusal.
     auto failed = [&](const DbError &error) {
-        qCWarning(lcStartUp).noquote()
-            << v.programId << "start-up stopped by a database error:" << error.detail();
+        qCWarning(*log).noquote() << "start-up stopped by a database error:" << error.detail();
         return refused(error.text().isEmpty() ? QStringLiteral("database error") : error.text());
     };
     // The module login handler stores the same value; other login handlers need not.
@@ -124,7 +126,7 @@ ModuleStartUp::Result ModuleStartUp::run(const QString &userId, const QString &p
         if (status)
             status(VerifyingText);
         if (!connections.open(Connections::DBS, &error)) {
-            qCWarning(lcStartUp).noquote() << v.programId << "company connection:" << error.detail();
+            qCWarning(*log).noquote() << "company connection:" << error.detail();
             return refused(CompanyFailedMessage);
         }
     }

@@ -54,6 +54,8 @@ private Q_SLOTS:
     void editGivesBackDroppedSources();
     void query_data() { engines(); }
     void query();
+    void repairHeader_data() { engines(); }
+    void repairHeader();
 
 private:
     static void engines()
@@ -630,6 +632,42 @@ void TestClaimSlipRules::query()
     f.prompter.texts.clear();
     QVERIFY(rules.query(printed));
     QCOMPARE(rules.resultCount(), 0);
+}
+
+void TestClaimSlipRules::repairHeader()
+{
+    QFETCH(QString, engine);
+    ClaimsFixture f(engine, QStringLiteral("repair"));
+    // Lines whose header was lost, of this supplier and of another one at the same store.
+    f.link(ClaimsFixture::StoreA, QStringLiteral("29999901"), QStringLiteral("299999"), QString());
+    for (const auto &[id, no, vendor] :
+         {std::tuple{7, QStringLiteral("1200010000009"), ClaimsFixture::Vendor},
+          std::tuple{8, QStringLiteral("1299999000009"), QStringLiteral("29999901")}})
+        for (int seq = 1; seq <= 2; ++seq)
+            f.exec(QStringLiteral(
+                       "insert into apdet1_t (bran_comp, slip_id, yy, slip_seq, slip_no, in_out_code,"
+                       " in_out_no, fcty_no, ctrl_num) values ('110101', :id, '115', :seq, :no, '1', :src,"
+                       " :v, 1)"),
+                   {{QStringLiteral("id"), id},
+                    {QStringLiteral("seq"), seq},
+                    {QStringLiteral("no"), no},
+                    {QStringLiteral("src"), QStringLiteral("11010100000%1").arg(seq)},
+                    {QStringLiteral("v"), vendor}});
+    ClaimSlipRules rules(f.central(), f.prompter, f.clock);
+    QVERIFY(!rules.repairHeader(QStringLiteral("12000100000")));
+    QCOMPARE(f.prompter.texts, QStringList{QStringLiteral("請輸入正確的 請款單號碼!")});
+    f.prompter.texts.clear();
+    QVERIFY(rules.repairHeader(QStringLiteral("1200010000009")));
+    QCOMPARE(f.prompter.texts, QStringList{QStringLiteral("執行完畢!!")});
+    QCOMPARE(
+        Db::text(f.value(QStringLiteral("select slip_date from apmast_t where slip_no = '1200010000009' and"
+                                        " slip_id = 7 and fcty_no = :v"),
+                         {{QStringLiteral("v"), ClaimsFixture::Vendor}})),
+        QStringLiteral("1151226"));
+    // Once is enough: a second run finds the header there; another supplier's slip is not touched.
+    QVERIFY(rules.repairHeader(QStringLiteral("1200010000009")));
+    QVERIFY(rules.repairHeader(QStringLiteral("1299999000009")));
+    QCOMPARE(f.value(QStringLiteral("select count(*) from apmast_t")).toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestClaimSlipRules)
