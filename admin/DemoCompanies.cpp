@@ -1,5 +1,7 @@
 #include "admin/DemoBuilder.h"
 
+#include "platform/Settings.h"
+
 // Companies, stores, vendors, users and the system tables of the demo platform.
 
 namespace ravo::admin::demobuild {
@@ -123,6 +125,9 @@ void DemoBuilder::buildCompanies()
             // The third group lets suppliers claim only around the turn of the month and wants the
             // invoice closed before a delivery may be claimed.
             store.claimBeforeDays = c == 2 ? 5 : 31;
+            // The last branch of each group has not set its claim window yet.
+            if (b == branches && b > 1)
+                store.claimBeforeDays = -1;
             store.invoiceRule = c == 2 ? QStringLiteral("N") : QStringLiteral("Y");
             const int index = int(m_stores.size());
             m_stores << store;
@@ -379,8 +384,9 @@ bool DemoBuilder::writeCompanies(DbError *error)
 
     w = open(m_central, QStringLiteral("ssbran"));
     for (const Store &s : std::as_const(m_stores))
-        DEMO_ADD(w, {"bran_comp", s.company.code}, {"before_days", s.claimBeforeDays}, {"after_date", 5},
-                 {"ctrl_by_invo_yn", s.invoiceRule});
+        if (s.claimBeforeDays >= 0)
+            DEMO_ADD(w, {"bran_comp", s.company.code}, {"before_days", s.claimBeforeDays}, {"after_date", 5},
+                     {"ctrl_by_invo_yn", s.invoiceRule});
     return done(*w, error);
 }
 
@@ -434,6 +440,7 @@ bool DemoBuilder::writeVendors(DbError *error)
     // Store links: the pick-up password is the last four characters of the store code; the claim
     // password is the operator's default except in the second group, whose links have none.
     w = open(m_central, QStringLiteral("fctycomp"));
+    const QString defaultClaimPassword = Settings::instance().value(QStringLiteral("login/default_claim_password"));
     for (int si = 0; si < m_stores.size(); ++si) {
         const Store &s = m_stores[si];
         const QString creator = m_stores[m_chains[s.chain].head].company.mainBuyer;
@@ -446,7 +453,7 @@ bool DemoBuilder::writeVendors(DbError *error)
             const bool mailing = firstGroup || r.percent(60);
             DEMO_ADD(w, {"bran_comp", s.company.code}, {"fcty_no", vendor.number},
                      {"comp_no", m_suppliers[vendor.supplier].company.code}, {"pwd", s.company.code.right(4)},
-                     {"pwd2", s.chain == 1 ? QString() : QStringLiteral("52839406")},
+                     {"pwd2", s.chain == 1 ? QString() : defaultClaimPassword},
                      {"create_user", creator}, {"create_date", roc(400)}, {"ctrl_code1", QString()},
                      {"ctrl_code2", QString()}, {"ctrl_code3", sales ? QStringLiteral("Y") : QString()},
                      {"ctrl_code4", stock ? QStringLiteral("Y") : QString()}, {"ctrl_code5", QString()},

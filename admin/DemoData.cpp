@@ -1,6 +1,7 @@
 #include "admin/DemoData.h"
 #include "admin/DemoBuilder.h"
 
+#include "admin/DemoClaims.h"
 #include "admin/DemoCompany.h"
 
 #include "foundation/library/ImLib.h"
@@ -370,6 +371,9 @@ bool DemoBuilder::run(DbError *error)
         qCInfo(lcDemo) << "demo" << step.first << "written after" << timer.elapsed() << "ms";
     }
 
+    // Claim slips over the released slips, once the counters they continue are in place.
+    if (!demo::writeClaims(m_central, m_today, error))
+        return false;
     // The company-data windows' requests and joint-purchase slips sit on the rows written above.
     if (!demo::writeCompanyRequests(m_central, m_today, error) ||
         !demo::writeJointPurchaseSlips(m_central, m_today, error))

@@ -34,6 +34,7 @@ QString usage()
         "  store-sim      --central URL --store CODE --vendor NO [--orders N] [--returns N] [--inquiries N]\n"
         "                 [--sales [--today YYYY-MM-DD]]   (--sales: the store's period sales, bundle sales\n"
         "                 and balances of the vendor's items, as its nightly upload)\n"
+        "                 [--released N]  (source slips released for claiming, with their invoices)\n"
         "  add-user       --central URL --credentials URL --user ID --password PW --company CODE\n"
         "                 [--name NAME] [--level LEVEL] [--sa]\n"
         "  reset-password --credentials URL --user ID\n"
@@ -193,6 +194,8 @@ public:
             {QStringLiteral("orders"), QStringLiteral("orders"), QStringLiteral("n"), QStringLiteral("0")},
             {QStringLiteral("returns"), QStringLiteral("returns"), QStringLiteral("n"), QStringLiteral("0")},
             {QStringLiteral("inquiries"), QStringLiteral("inquiries"), QStringLiteral("n"),
+             QStringLiteral("0")},
+            {QStringLiteral("released"), QStringLiteral("released source slips"), QStringLiteral("n"),
              QStringLiteral("0")},
             {QStringLiteral("user"), QStringLiteral("user id"), QStringLiteral("id")},
             {QStringLiteral("password"), QStringLiteral("password"), QStringLiteral("pw")},
@@ -414,10 +417,12 @@ private:
         options.vendor = m_parser.value(QStringLiteral("vendor"));
         if (!intOption(QStringLiteral("orders"), 0, &options.orders) ||
             !intOption(QStringLiteral("returns"), 0, &options.returns) ||
-            !intOption(QStringLiteral("inquiries"), 0, &options.inquiries))
+            !intOption(QStringLiteral("inquiries"), 0, &options.inquiries) ||
+            !intOption(QStringLiteral("released"), 0, &options.released))
             return 2;
         const bool sales = m_parser.isSet(QStringLiteral("sales"));
         if (options.orders + options.returns + options.inquiries == 0 && !sales)
+        if (options.orders + options.returns + options.inquiries + options.released == 0)
             options.orders = 1;
         Db central;
         m_session.centralName = kCentral;
@@ -443,6 +448,8 @@ private:
             m_out << slip << Qt::endl;
         if (sales)
             m_out << "sales: " << figures.items << " items, " << figures.bundles << " bundles" << Qt::endl;
+        for (const QString &slip : std::as_const(result.releasedNumbers))
+            m_out << slip << Qt::endl;
         return 0;
     }
 

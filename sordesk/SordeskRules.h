@@ -89,8 +89,6 @@ public:
     QDateTime lastActiveStamp() const { return m_lastActiveStamp; }
 
 private:
-    static void refuse(StartResult &result, const QString &message);
-    static void refuseOnError(StartResult &result, const DbError &error);
     bool stamp(const char *column, int logId);
 
     QDateTime m_runReference;

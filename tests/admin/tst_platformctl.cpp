@@ -422,6 +422,30 @@ private Q_SLOTS:
             QVERIFY2(count(c, one) > 0, qPrintable(n));
         }
 
+        // Released source slips for claiming: purchase, return, deduction and supplement slips in turn,
+        // open, each purchase slip with its invoice record, the third purchase slip still "未開".
+        const int open = count(c, QStringLiteral("select count(*) from apsale where close_yn = 'P'"));
+        const Run released = platformctl({QStringLiteral("store-sim"), QStringLiteral("--central"), test::urlText(c),
+                                          QStringLiteral("--store"), store, QStringLiteral("--vendor"), vendor,
+                                          QStringLiteral("--released"), QStringLiteral("12")});
+        QVERIFY2(released.code == 0, qPrintable(released.err));
+        const QStringList releasedNumbers = released.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(releasedNumbers.size(), 12);
+        QCOMPARE(count(c, QStringLiteral("select count(*) from apsale where close_yn = 'P'")), open + 12);
+        const QString byCode = QStringLiteral("select count(*) from apsale where bran_comp = '%1' and slip_no = '%2'"
+                                              " and slip_code = '%3' and fcty_no = '%4'");
+        for (int i = 0; i < 12; ++i)
+            QVERIFY2(count(c, byCode.arg(store, releasedNumbers[i].trimmed(), QStringLiteral("14KJ").mid(i % 4, 1), vendor)) ==
+                         1,
+                     qPrintable(releasedNumbers[i]));
+        const QString invoices = QStringLiteral("select count(*) from ivmast where bran_comp = '%1' and slip_no = '%2'"
+                                                " and inv_no = '%3'");
+        QCOMPARE(count(c, invoices.arg(store, releasedNumbers[8].trimmed(), QStringLiteral("未開"))), 1);
+        QCOMPARE(count(c, QStringLiteral("select count(*) from ivmast where bran_comp = '%1' and slip_no = '%2' and"
+                                         " inv_close_yn = 'Y'")
+                              .arg(store, releasedNumbers[0].trimmed())),
+                 1);
+
         // A store the vendor is not linked to: a clear refusal and nothing written.
         const Run bad = platformctl({QStringLiteral("store-sim"), QStringLiteral("--central"), test::urlText(c),
                                      QStringLiteral("--store"), QStringLiteral("999999"), QStringLiteral("--vendor"),
