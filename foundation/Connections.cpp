@@ -62,7 +62,7 @@ QString Connections::localWorkDatabasePath()
 
 bool Connections::isOpen(const QString &name) const
 {
-    return QSqlDatabase::contains(name) && QSqlDatabase::database(name, false).isOpen();
+    return Db(name == DBSP ? DBS0 : name).isOpen();
 }
 
 bool Connections::open(const QString &name, DbError *error)

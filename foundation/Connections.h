@@ -45,6 +45,7 @@ public:
     // The connection, opened on first use. When opening fails the returned Db is not open and
     // its statements fail with the driver's message.
     Db db(const QString &name, DbError *error = nullptr);
+    // Open, or revived now after the server dropped it (see Db::isOpen).
     bool isOpen(const QString &name) const;
 
     // DBSP is DBS0 when the network selector is "2" and DBS when it is "3".
