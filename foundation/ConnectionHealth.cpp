@@ -65,8 +65,8 @@ bool ConnectionHealth::isConnectionLoss(const QSqlDatabase &db, const QSqlError 
         return true;
     const QString code = error.nativeErrorCode();
     // Class 08 is "connection exception"; 57P01-57P03 are the server shutting down or starting.
-    if (code.startsWith(QLatin1String("08")) || code == QLatin1String("57P01") || code == QLatin1String("57P02") ||
-        code == QLatin1String("57P03"))
+    if (code.startsWith(QLatin1String("08")) || code == QLatin1String("57P01") ||
+        code == QLatin1String("57P02") || code == QLatin1String("57P03"))
         return true;
     const QString text = error.databaseText() + QLatin1Char(' ') + error.driverText();
     for (const QString &word : lossWords()) {
@@ -91,12 +91,14 @@ bool ConnectionHealth::provesNotCarriedOut(const QSqlError &error)
 bool ConnectionHealth::isReadOnly(const QString &sql)
 {
     static const QRegularExpression firstWord(QStringLiteral("^\\s*(\\w+)"));
-    static const QRegularExpression writes(QStringLiteral("\\b(insert|update|delete|merge|into|for\\s+update)\\b"),
-                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression writes(
+        QStringLiteral("\\b(insert|update|delete|merge|into|for\\s+update)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
     const QString word = firstWord.match(sql).captured(1).toLower();
     if (word == QLatin1String("select") || word == QLatin1String("with") || word == QLatin1String("values"))
         return !writes.match(sql).hasMatch(); // "select ... into", a writing CTE, a row lock: not plain reads
-    return word == QLatin1String("show") || word == QLatin1String("pragma") || word == QLatin1String("explain");
+    return word == QLatin1String("show") || word == QLatin1String("pragma") ||
+           word == QLatin1String("explain");
 }
 
 bool ConnectionHealth::isLost(const QString &connectionName)
@@ -145,8 +147,8 @@ bool ConnectionHealth::reopen(const QString &connectionName, int timeoutSec)
     State &state = m_states[connectionName];
     if (!ready) {
         state.lastFailedAttempt.start();
-        qCWarning(lcSql).noquote() << connectionName << "still away:"
-                                   << (opened ? error.driverText : db.lastError().text());
+        qCWarning(lcSql).noquote() << connectionName
+                                   << "still away:" << (opened ? error.driverText : db.lastError().text());
         if (opened)
             db.close();
         return false;

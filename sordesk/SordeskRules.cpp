@@ -203,7 +203,7 @@ SordeskRules::StartResult SordeskRules::startUp(const QString &userId, const QSt
     case RunControl::StartVerdict::TooManyRuns:
         return refused(RunControl::TooManyRunsMessage);
     case RunControl::StartVerdict::SameUserElsewhere:
-        return refused(sameUserWarning(verdict.otherPc));
+        return refused(RunControl::sameUserRefusal(verdict));
     case RunControl::StartVerdict::DatabaseError:
         return failed(verdict.error);
     }

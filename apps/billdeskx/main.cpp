@@ -1,4 +1,5 @@
 #include "foundation/Prompter.h"
+#include "foundation/QtTranslations.h"
 #include "foundation/SessionContext.h"
 #include "foundation/credentials/LoginSetup.h"
 #include "foundation/credentials/ModuleArguments.h"
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
     // Before anything copies the arguments: the password leaves the command line here.
     const ravo::ModuleArguments arguments = ravo::ModuleArguments::take(argc, argv);
     QApplication app(argc, argv);
+    ravo::QtTranslations::install(&app);
     ravo::SessionContext::current().net_selector = QStringLiteral("2");
     ravo::LoginSetup::installCredentialLogin();
     ravo::LoginSetup::installModuleLogins(arguments, ravo::LoginSetup::CompanyLogin::ComposedAgain);

@@ -12,11 +12,11 @@ QByteArray queueOf(const QString &printer)
     return printer.section(QLatin1Char('/'), 0, 0).toUtf8();
 }
 
-template <typename Visit>
-void forEachJob(const QString &printer, Visit visit)
+template <typename Visit> void forEachJob(const QString &printer, Visit visit)
 {
     cups_job_t *jobs = nullptr;
-    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queueOf(printer).constData(), 1, CUPS_WHICHJOBS_ALL);
+    const int count =
+        cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queueOf(printer).constData(), 1, CUPS_WHICHJOBS_ALL);
     for (int i = 0; i < count; ++i)
         visit(jobs[i]);
     cupsFreeJobs(count, jobs);
@@ -55,8 +55,10 @@ bool PrintSystem::jobAccepted(const QString &printer, int before, QString *why)
         if (job.state != IPP_JSTATE_CANCELED && job.state != IPP_JSTATE_ABORTED)
             accepted = true;
         else if (why)
-            *why = QStringLiteral("job %1 %2").arg(job.id).arg(
-                job.state == IPP_JSTATE_CANCELED ? QStringLiteral("cancelled") : QStringLiteral("aborted"));
+            *why = QStringLiteral("job %1 %2")
+                       .arg(job.id)
+                       .arg(job.state == IPP_JSTATE_CANCELED ? QStringLiteral("cancelled")
+                                                             : QStringLiteral("aborted"));
     });
     if (!found && why)
         *why = refusal.isEmpty() ? QStringLiteral("no job was created") : refusal;

@@ -60,8 +60,9 @@ bool PgCluster::start(QString *whyNot)
     // The cluster lives in a subfolder, which the script hands to the postgres user. Two test
     // programs may pick the same free port at once: a start that loses the race tries the next one.
     const QString data = QDir(m_dir.path()).filePath(QStringLiteral("cluster"));
-    QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                            QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+    QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                             QFileDevice::ExeOther);
     int tries = 0;
     for (int port = FirstPort; port < FirstPort + 200 && tries < 3; ++port) {

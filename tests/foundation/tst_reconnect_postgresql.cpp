@@ -58,8 +58,8 @@ private Q_SLOTS:
                                                  m_cluster.port(), QStringLiteral("postgres")));
         Connections::instance().setLoginHandler(Connections::DBS0, [this](const QString &) {
             ++m_logins;
-            return std::optional<Connections::Login>(Connections::Login{QStringLiteral("clerk"),
-                                                                        QStringLiteral("Secret-77")});
+            return std::optional<Connections::Login>(
+                Connections::Login{QStringLiteral("clerk"), QStringLiteral("Secret-77")});
         });
     }
 
@@ -81,7 +81,9 @@ private Q_SLOTS:
         QVERIFY(m_cluster.restart());
         DbError e;
         // With and without bound values: the two take different roads through the driver.
-        QCOMPARE(central().scalar(QStringLiteral("select body from notes where id = :id"), {{QStringLiteral("id"), 1}}, &e)
+        QCOMPARE(central()
+                     .scalar(QStringLiteral("select body from notes where id = :id"),
+                             {{QStringLiteral("id"), 1}}, &e)
                      .toString(),
                  QStringLiteral("a"));
         QVERIFY2(!e, qPrintable(e.detail()));
@@ -98,8 +100,9 @@ private Q_SLOTS:
     {
         QVERIFY(m_cluster.restart());
         DbError e;
-        QCOMPARE(central().affected(QStringLiteral("insert into notes values (:id, :body)"),
-                                    {{QStringLiteral("id"), 2}, {QStringLiteral("body"), QStringLiteral("b")}}, &e),
+        QCOMPARE(central().affected(
+                     QStringLiteral("insert into notes values (:id, :body)"),
+                     {{QStringLiteral("id"), 2}, {QStringLiteral("body"), QStringLiteral("b")}}, &e),
                  1);
         QVERIFY2(!e, qPrintable(e.detail()));
         QCOMPARE(rows(QStringLiteral("notes")), 1);
@@ -177,7 +180,8 @@ private Q_SLOTS:
     void aRefusedStatementIsNotAConnectionLoss()
     {
         DbError e;
-        QVERIFY(!central().run(QStringLiteral("insert into notes values (10, 'too long for the column!')"), {}, &e));
+        QVERIFY(!central().run(QStringLiteral("insert into notes values (10, 'too long for the column!')"),
+                               {}, &e));
         QVERIFY(e.text() != Lost);
         QVERIFY(Connections::instance().isOpen(Connections::DBS0));
     }

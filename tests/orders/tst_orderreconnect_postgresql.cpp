@@ -89,12 +89,14 @@ private Q_SLOTS:
         OrdersFixture f(QStringLiteral("postgresql"), QStringLiteral("rc"));
         const OrdersFixture::Slip s = slipNo(QStringLiteral("110101000001"));
         f.slip(s);
-        OrdersFixture::exec(f.central(),
-                            QStringLiteral("create function cut_session() returns trigger language plpgsql as"
-                                           " $$ begin perform pg_terminate_backend(pg_backend_pid()); return null; end $$"));
-        OrdersFixture::exec(f.central(),
-                            QStringLiteral("create constraint trigger cut_at_commit after update on epuslpm"
-                                           " deferrable initially deferred for each row execute function cut_session()"));
+        OrdersFixture::exec(
+            f.central(),
+            QStringLiteral("create function cut_session() returns trigger language plpgsql as"
+                           " $$ begin perform pg_terminate_backend(pg_backend_pid()); return null; end $$"));
+        OrdersFixture::exec(
+            f.central(),
+            QStringLiteral("create constraint trigger cut_at_commit after update on epuslpm"
+                           " deferrable initially deferred for each row execute function cut_session()"));
         OrderPickupRules rules(f.central(), f.prompter, f.clock);
         QVERIFY(selectSlip(rules, s.no));
         int printWindows = 0;
@@ -102,7 +104,8 @@ private Q_SLOTS:
         QVERIFY(!rules.pickUpAndPrint(OrdersFixture::Password, false, QStringLiteral("P"),
                                       [&](const OrderPickupRules::PrintRequest &) { ++printWindows; }));
         QCOMPARE(printWindows, 1);
-        QCOMPARE(f.prompter.texts, (QStringList{QStringLiteral("是否確定取單?"), QStringLiteral("取單失敗!")}));
+        QCOMPARE(f.prompter.texts,
+                 (QStringList{QStringLiteral("是否確定取單?"), QStringLiteral("取單失敗!")}));
         QCOMPARE(rules.workState(), QString());
         OrdersFixture::exec(f.central(), QStringLiteral("drop trigger cut_at_commit on epuslpm"));
         QCOMPARE(f.header(QStringLiteral("get_date"), s.store, s.code, s.no), QString());

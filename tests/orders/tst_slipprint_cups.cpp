@@ -43,7 +43,8 @@ private:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("CUPS_SERVER"), m_socket);
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o"), Queue});
+        p.start(QStringLiteral("lpstat"),
+                {QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o"), Queue});
         p.waitForFinished(20000);
         return QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
@@ -64,8 +65,9 @@ private:
         s.no = QStringLiteral("110101000001");
         f.slip(s);
         SlipPrintWindow window;
-        window.openFor({s.store, s.no, s.vendor, s.date, QStringLiteral("P"), false, OrdersFixture::ServerToday},
-                       QString());
+        window.openFor(
+            {s.store, s.no, s.vendor, s.date, QStringLiteral("P"), false, OrdersFixture::ServerToday},
+            QString());
         window.show();
         if (!QTest::qWaitForWindowExposed(&window))
             qWarning("window not shown");
@@ -107,9 +109,10 @@ private Q_SLOTS:
         const QString job = jobs().constLast().section(QLatin1Char(' '), 0, 0).section(QLatin1Char('-'), -1);
         if (const passwd *pw = getpwuid(getuid())) {
             QDir out(QDir(QString::fromLocal8Bit(pw->pw_dir)).filePath(QStringLiteral("PDF")));
-            QTRY_VERIFY_WITH_TIMEOUT(!out.entryList({QStringLiteral("*job_") + job + QStringLiteral(".pdf")}).isEmpty(),
-                                     20000);
-            for (const QString &file : out.entryList({QStringLiteral("*job_") + job + QStringLiteral(".pdf")}))
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !out.entryList({QStringLiteral("*job_") + job + QStringLiteral(".pdf")}).isEmpty(), 20000);
+            for (const QString &file :
+                 out.entryList({QStringLiteral("*job_") + job + QStringLiteral(".pdf")}))
                 out.remove(file);
         }
     }

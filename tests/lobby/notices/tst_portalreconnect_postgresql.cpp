@@ -27,7 +27,8 @@ private:
 
     static void waitOutRetryPause() { QTest::qWait(ConnectionHealth::instance().retryPauseMs() + 100); }
 
-    static NoticeFixture::Msg notice(const QString &key, const QString &desc, const QString &type = QStringLiteral("A"))
+    static NoticeFixture::Msg notice(const QString &key, const QString &desc,
+                                     const QString &type = QStringLiteral("A"))
     {
         NoticeFixture::Msg m;
         m.type = type;
@@ -76,7 +77,8 @@ private Q_SLOTS:
         waitOutRetryPause();
         tickTo(156, t);
         QCOMPARE(stamped, (QList<int>{60, 153}));
-        QCOMPARE(Db::dateTime(f.logRow().value(QStringLiteral("active_time"))), f.clock.serverNow().addSecs(-3));
+        QCOMPARE(Db::dateTime(f.logRow().value(QStringLiteral("active_time"))),
+                 f.clock.serverNow().addSecs(-3));
         // And the cadence goes on from there.
         tickTo(220, t);
         QCOMPARE(stamped, (QList<int>{60, 153, 213}));
