@@ -54,7 +54,13 @@ CONF
     ;;
 stop)
     if [ -f "$dir/cupsd.pid" ]; then
-        kill "$(cat "$dir/cupsd.pid")" 2>/dev/null || true
+        pid="$(cat "$dir/cupsd.pid")"
+        kill "$pid" 2>/dev/null || true
+        # The scheduler writes its state as it goes: wait, so that its folder can be removed after.
+        for _ in $(seq 1 100); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
         rm -f "$dir/cupsd.pid"
     fi
     ;;
