@@ -1,5 +1,6 @@
 #include "foundation/Db.h"
 
+#include "foundation/ConnectionHealth.h"
 #include "platform/Settings.h"
 
 #include <QElapsedTimer>
@@ -54,7 +55,11 @@ bool Db::isValid() const
 
 bool Db::isOpen() const
 {
-    return isValid() && QSqlDatabase::database(m_name, false).isOpen();
+    if (!isValid())
+        return false;
+    if (QSqlDatabase::database(m_name, false).isOpen())
+        return true;
+    return ConnectionHealth::isLost(m_name) && ConnectionHealth::instance().revive(m_name);
 }
 
 QSqlDatabase Db::database() const
@@ -78,18 +83,77 @@ QVariant Db::bindable(const QVariant &value) const
 std::optional<QSqlQuery> Db::exec(const QString &sql, const Params &params, DbError *error,
                                   const char *where) const
 {
-    QElapsedTimer timer;
-    timer.start();
-    if (!isOpen()) {
+    const QString from = QString::fromLatin1(where ? where : "");
+    ConnectionHealth &health = ConnectionHealth::instance();
+    // The rest of a transaction the loss cut off must not run on a new session as separate writes.
+    if (health.transactionCut(m_name)) {
         if (error)
-            *error = DbError{QString(), QStringLiteral("connection %1 is not open").arg(m_name), sql,
-                             QString::fromLatin1(where ? where : "")};
+            *error = ConnectionHealth::lostError(QStringLiteral("transaction cut off by the lost connection"), sql, from);
         return std::nullopt;
     }
+    if (!isOpen()) {
+        if (error) {
+            const QString text = QStringLiteral("connection %1 is not open").arg(m_name);
+            *error = ConnectionHealth::isLost(m_name) ? ConnectionHealth::lostError(text, sql, from)
+                                                      : DbError{QString(), text, sql, from};
+        }
+        return std::nullopt;
+    }
+    bool sent = false;
+    std::optional<QSqlQuery> query = attempt(sql, params, &sent);
+    if (query->lastError().type() == QSqlError::NoError) {
+        if (error)
+            *error = DbError{};
+        return query;
+    }
+    QSqlError failure = query->lastError();
+    if (!ConnectionHealth::isConnectionLoss(database(), failure)) {
+        if (error)
+            *error = DbError{QString(), failure.text(), sql, from};
+        qCWarning(lcSql).noquote() << m_name << "failed:" << failure.text() << "in" << sql;
+        return std::nullopt;
+    }
+    qCWarning(lcSql).noquote() << m_name << "connection lost:" << failure.text() << "in" << sql;
+    if (health.inTransaction(m_name)) {
+        // Whatever the transaction wrote went with the session; its owner reports it not saved.
+        health.cutTransaction(m_name);
+    } else if (!sent || ConnectionHealth::isReadOnly(sql) || ConnectionHealth::provesNotCarriedOut(failure)) {
+        // Safe to send once more: it never reached the server, only reads, or the server ended the
+        // session before carrying it out.
+        query.reset();
+        if (health.revive(m_name)) {
+            query = attempt(sql, params, &sent);
+            if (query->lastError().type() == QSqlError::NoError) {
+                if (error)
+                    *error = DbError{};
+                return query;
+            }
+            failure = query->lastError();
+            qCWarning(lcSql).noquote() << m_name << "failed again:" << failure.text() << "in" << sql;
+            if (!ConnectionHealth::isConnectionLoss(database(), failure)) {
+                if (error)
+                    *error = DbError{QString(), failure.text(), sql, from};
+                return std::nullopt;
+            }
+        }
+    }
+    if (error)
+        *error = ConnectionHealth::lostError(failure.text(), sql, from);
+    return std::nullopt;
+}
+
+// One try of a statement. `sent` tells whether it got as far as being executed: a statement whose
+// preparation failed was never carried out.
+std::optional<QSqlQuery> Db::attempt(const QString &sql, const Params &params, bool *sent) const
+{
+    QElapsedTimer timer;
+    timer.start();
     QSqlQuery query(database());
     query.setForwardOnly(true);
     bool ok = true;
+    *sent = false;
     if (params.isEmpty()) {
+        *sent = true;
         ok = query.exec(sql);
     } else {
         ok = query.prepare(sql);
@@ -99,21 +163,13 @@ std::optional<QSqlQuery> Db::exec(const QString &sql, const Params &params, DbEr
                 if (mentions(sql, placeholder))
                     query.bindValue(placeholder, bindable(it.value()));
             }
+            *sent = true;
             ok = query.exec();
         }
     }
     qCDebug(lcSql).noquote() << m_name << sql << "[" << describeParams(params) << "]"
                              << (ok ? "ok" : "FAILED") << "rows:" << query.numRowsAffected()
                              << "ms:" << timer.elapsed();
-    if (!ok) {
-        if (error)
-            *error = DbError{QString(), query.lastError().text(), sql,
-                             QString::fromLatin1(where ? where : "")};
-        qCWarning(lcSql).noquote() << m_name << "failed:" << query.lastError().text() << "in" << sql;
-        return std::nullopt;
-    }
-    if (error)
-        *error = DbError{};
     return query;
 }
 
@@ -172,11 +228,14 @@ bool Db::transaction() const
         QSqlQuery q(db);
         return q.exec(QStringLiteral("begin immediate"));
     }
-    return db.transaction();
+    return beginOnServer();
 }
 
 bool Db::commit() const
 {
+    // A transaction the lost connection cut off has nothing left to commit.
+    if (ConnectionHealth::instance().transactionEnded(m_name))
+        return false;
     QSqlDatabase db = database();
     if (m_dialect.isSQLite()) {
         QSqlQuery q(db);
@@ -187,12 +246,29 @@ bool Db::commit() const
 
 bool Db::rollback() const
 {
+    // The server threw a cut-off transaction away with its session.
+    if (ConnectionHealth::instance().transactionEnded(m_name))
+        return true;
     QSqlDatabase db = database();
     if (m_dialect.isSQLite()) {
         QSqlQuery q(db);
         return q.exec(QStringLiteral("rollback"));
     }
     return db.rollback();
+}
+
+bool Db::beginOnServer() const
+{
+    if (!isOpen())
+        return false;
+    QSqlDatabase db = database();
+    bool begun = db.transaction();
+    // Nothing has started yet, so asking again on a revived connection cannot do anything twice.
+    if (!begun && ConnectionHealth::isConnectionLoss(db, db.lastError()) && ConnectionHealth::instance().revive(m_name))
+        begun = db.transaction();
+    if (begun)
+        ConnectionHealth::instance().transactionBegun(m_name);
+    return begun;
 }
 
 bool Db::tableExists(const QString &table) const

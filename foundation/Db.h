@@ -29,12 +29,18 @@ public:
     explicit Db(const QString &connectionName);
 
     bool isValid() const;
+    // Open, or opened again just now: a server connection that the server dropped is revived with its
+    // own login (spaced out while the server stays away), so "when connected" checks recover by
+    // themselves once the server is back.
     bool isOpen() const;
     QString connectionName() const { return m_name; }
     QSqlDatabase database() const;
     const SqlDialect &dialect() const { return m_dialect; }
 
-    // Runs a statement; for selects the returned query is positioned before the first row.
+    // Runs a statement; for selects the returned query is positioned before the first row. When the
+    // server connection was lost it is opened again and the statement sent once more where that is
+    // safe; otherwise, and while the server stays away, the error carries ConnectionHealth::LostText
+    // for the user (the driver's words stay in driverText and the log).
     std::optional<QSqlQuery> exec(const QString &sql, const Params &params = {}, DbError *error = nullptr,
                                   const char *where = nullptr) const;
     bool run(const QString &sql, const Params &params = {}, DbError *error = nullptr,
@@ -66,6 +72,8 @@ public:
 
 private:
     QVariant bindable(const QVariant &value) const;
+    bool beginOnServer() const;
+    std::optional<QSqlQuery> attempt(const QString &sql, const Params &params, bool *sent) const;
 
     QString m_name;
     SqlDialect m_dialect;

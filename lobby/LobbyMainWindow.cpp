@@ -225,8 +225,8 @@ void LobbyMainWindow::startTimers()
         window.exec();
     });
     connect(m_timers, &PortalTimers::closeRequested, this, [this] {
-        // The hour is over: the timers have checked the run out already.
-        m_checkedOut = true;
+        // The hour is over: the timers have checked the run out, unless the server was away then.
+        m_checkedOut = m_timers->checkedOut();
         close();
     });
     m_timers->start(SessionContext::current().start_time_local);
@@ -240,7 +240,7 @@ void LobbyMainWindow::checkOut()
     if (m_timers)
         m_timers->stop();
     SessionContext &ctx = SessionContext::current();
-    if (ctx.log_id > 0 && Connections::instance().isOpen(Connections::DBS0))
+    if (ctx.log_id > 0 && Connections::instance().isOpenAtExit(Connections::DBS0))
         ImLib::instance().closeSessionLog(ctx.log_id);
 }
 

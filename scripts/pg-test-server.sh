@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
 # start DIR PORT | stop DIR: a throw-away PostgreSQL cluster on loopback for the tests.
+# restart DIR (fast, as for maintenance) | halt DIR | resume DIR: the server of that cluster goes away
+# and comes back, for the tests of the programs' reconnection.
 set -euo pipefail
 pgbin="$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)"
 cmd="$1"; dir="$2"
+if [ "$(id -u)" = 0 ]; then as=(runuser -u postgres --); else as=(); fi
+serve() {
+    local port
+    port="$(cat "$dir/port")"
+    "${as[@]}" "$pgbin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
+        -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$dir -c fsync=off -c max_connections=200" \
+        "$1" >/dev/null
+}
 case "$cmd" in
 start)
     port="$3"
     mkdir -p "$dir"
-    if [ "$(id -u)" = 0 ]; then
-        chown postgres:postgres "$dir"
-        as=(runuser -u postgres --)
-    else
-        as=()
-    fi
+    [ "$(id -u)" = 0 ] && chown postgres:postgres "$dir"
     "${as[@]}" "$pgbin/initdb" -D "$dir/data" -U postgres -E UTF8 --locale=C.UTF-8 --auth=trust >"$dir/initdb.log"
     # The superuser the tests connect as needs no password; every other role must give its own, as on a
     # real server, so that the login tests see wrong passwords refused.
@@ -23,13 +28,21 @@ host all postgres ::1/128 trust
 host all all 127.0.0.1/32 scram-sha-256
 host all all ::1/128 scram-sha-256
 HBA
-    "${as[@]}" "$pgbin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
-        -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$dir -c fsync=off -c max_connections=200" \
-        start >/dev/null
+    echo "$port" >"$dir/port"
+    serve start
+    ;;
+restart)
+    "${as[@]}" "$pgbin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null
+    serve start
+    ;;
+halt)
+    "${as[@]}" "$pgbin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null
+    ;;
+resume)
+    serve start
     ;;
 stop)
     if [ -d "$dir/data" ]; then
-        if [ "$(id -u)" = 0 ]; then as=(runuser -u postgres --); else as=(); fi
         "${as[@]}" "$pgbin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null || true
     fi
     ;;

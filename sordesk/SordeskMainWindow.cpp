@@ -302,7 +302,7 @@ void SordeskMainWindow::closeEvent(QCloseEvent *event)
 
 void SordeskMainWindow::checkOut()
 {
-    m_rules.checkOut(Connections::instance().isOpen(Connections::DBS0));
+    m_rules.checkOut(Connections::instance().isOpenAtExit(Connections::DBS0));
 }
 
 } // namespace ravo::sordesk

@@ -1,3 +1,4 @@
+#include "foundation/QtTranslations.h"
 #include "foundation/credentials/LoginSetup.h"
 #include "lobby/LobbyMainWindow.h"
 
@@ -6,6 +7,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    ravo::QtTranslations::install(&app);
     QApplication::setApplicationName(QStringLiteral("lobbyx"));
     ravo::LoginSetup::installCredentialLogin();
     ravo::lobby::LobbyMainWindow window;

@@ -1,3 +1,4 @@
+#include "foundation/QtTranslations.h"
 #include "foundation/SessionContext.h"
 #include "foundation/credentials/LoginSetup.h"
 #include "foundation/credentials/ModuleArguments.h"
@@ -10,6 +11,7 @@ int main(int argc, char *argv[])
     // Before anything copies the arguments: the password leaves the command line here.
     const ravo::ModuleArguments arguments = ravo::ModuleArguments::take(argc, argv);
     QApplication app(argc, argv);
+    ravo::QtTranslations::install(&app);
     QApplication::setApplicationName(QStringLiteral("sordeskx"));
     ravo::SessionContext::current().net_selector = QStringLiteral("2");
     ravo::LoginSetup::installCredentialLogin();

@@ -183,7 +183,7 @@ ModuleStartUp::Result ModuleStartUp::run(const QString &userId, const QString &p
     case RunControl::StartVerdict::TooManyRuns:
         return refused(RunControl::TooManyRunsMessage);
     case RunControl::StartVerdict::SameUserElsewhere:
-        return refused(RunControl::sameUserWarning(verdict.otherPc));
+        return refused(RunControl::sameUserRefusal(verdict));
     case RunControl::StartVerdict::DatabaseError:
         return failed(verdict.error);
     }
