@@ -13,6 +13,10 @@ cleanup() { "$src/scripts/pg-test-server.sh" stop "$pgdir"; rm -rf "$pgdir"; }
 trap cleanup EXIT
 "$src/scripts/pg-test-server.sh" start "$pgdir" "$port"
 export RAVO_TEST_PG_URL="postgresql://postgres@127.0.0.1:$port/postgres"
+# Tests that look for secrets in what the server logged read it here.
+export RAVO_TEST_PG_LOG="$pgdir/server.log"
+# The CA file of the test server's self-signed certificate (issued to "localhost").
+export RAVO_TEST_PG_CA="$pgdir/ca.crt"
 
 # Tests never touch the real home directory's settings or data sources.
 scratch="$(mktemp -d /tmp/ravo-test-home.XXXXXX)"
