@@ -18,6 +18,8 @@
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QThread>
 
 #include <atomic>
@@ -766,6 +768,66 @@ private Q_SLOTS:
             }
             QSqlDatabase::removeDatabase(QStringLiteral("stale-drop"));
         }
+    }
+
+    // The operator's password: from PGPASSWORD when the URL has none, and never left readable on the
+    // command line of the running tool.
+    void operatorPasswordStaysOffTheCommandLine()
+    {
+        if (!test::postgresAvailable())
+            QSKIP("no PostgreSQL test server");
+        const DbUrl admin = DbUrl::parse(QString::fromLocal8Bit(qgetenv("RAVO_TEST_PG_URL")));
+        const QString role = QStringLiteral("op%1").arg(QCoreApplication::applicationPid());
+        const QString password = QStringLiteral("Op%1Zq").arg(QCoreApplication::applicationPid());
+        {
+            const Db db = test::openOrFail(admin, QStringLiteral("op-role"));
+            QVERIFY(db.run(QStringLiteral("drop role if exists %1").arg(role)));
+            QVERIFY(db.run(QStringLiteral("create role %1 login superuser password '%2'").arg(role, password)));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("op-role"));
+        DbUrl url = test::freshDatabase(QStringLiteral("postgresql"), QStringLiteral("operator"));
+        url.user = role;
+        auto run = [&](const DbUrl &u, const QString &pgPassword, QByteArray *cmdlineSeen) {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.remove(QStringLiteral("PGPASSWORD"));
+            if (!pgPassword.isEmpty())
+                env.insert(QStringLiteral("PGPASSWORD"), pgPassword);
+            env.insert(QStringLiteral("PGPASSFILE"), QStringLiteral("/nonexistent"));
+            p.setProcessEnvironment(env);
+            p.setStandardInputFile(QProcess::nullDevice());
+            p.start(QStringLiteral(RAVO_PLATFORMCTL),
+                    {QStringLiteral("demo"), QStringLiteral("--central"), test::urlText(u), QStringLiteral("--credentials"),
+                     test::urlText(u), QStringLiteral("--today"), QStringLiteral("2026-12-14")});
+            if (!p.waitForStarted(10000))
+                return -1;
+            QElapsedTimer timer;
+            timer.start();
+            while (!p.waitForFinished(100)) {
+                if (cmdlineSeen && timer.elapsed() > 300) {
+                    QFile f(QStringLiteral("/proc/%1/cmdline").arg(p.processId()));
+                    if (f.open(QIODevice::ReadOnly))
+                        *cmdlineSeen += f.readAll() + '\n';
+                }
+                if (timer.elapsed() > 300000)
+                    p.kill();
+            }
+            return p.exitCode();
+        };
+        QCOMPARE(run(url, QString(), nullptr), 1);
+        QCOMPARE(run(url, password, nullptr), 0);
+        DbUrl withPassword = url;
+        withPassword.password = password;
+        QByteArray seen;
+        QCOMPARE(run(withPassword, QString(), &seen), 0);
+        QVERIFY2(seen.contains(role.toUtf8()), "the running tool's command line was read");
+        QVERIFY(!seen.contains(password.toUtf8()));
+        {
+            const Db db = test::openOrFail(admin, QStringLiteral("op-role"));
+            db.run(QStringLiteral("drop owned by %1").arg(role));
+            db.run(QStringLiteral("drop role if exists %1").arg(role));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("op-role"));
     }
 
     // Another program holding the file's write lock longer than the busy timeout: the command must
