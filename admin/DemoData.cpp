@@ -2235,9 +2235,10 @@ bool DemoBuilder::writeUsers(DbError *error)
         static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghjkmnpqrstuvwxyz23456789";
         for (int k = 0; k < 8; ++k)
             dbPassword += QLatin1Char(alphabet[r.below(int(sizeof(alphabet)) - 1)]);
-        DEMO_ADD(w, {"user_id", u.id}, {"user_pwd", PasswordCodec::enCode(u.password)}, {"encode_yn", QStringLiteral("Y")},
-                 {"use_temp_yn", QStringLiteral("N")}, {"dbs_pwd", dbPassword}, {"dbs_user", u.id},
-                 {"start_yn", QStringLiteral("Y")}, {"create_time", created}, {"modify_time", created});
+        DEMO_ADD(w, {"user_id", u.id}, {"user_pwd", PasswordCodec::enCode(u.password)},
+                 {"encode_yn", QStringLiteral("Y")}, {"use_temp_yn", QStringLiteral("N")},
+                 {"dbs_pwd", dbPassword}, {"dbs_user", u.id}, {"start_yn", QStringLiteral("Y")},
+                 {"create_time", created}, {"modify_time", created});
     }
     if (!done(*w, error))
         return false;

@@ -309,8 +309,8 @@ private:
         bool opened = openDbUrl(url, connection, create, &error);
         // A URL without a password uses PGPASSWORD or ~/.pgpass (the server's client library reads
         // them); when neither has one, an operator at a terminal is asked.
-        if (!opened && url.kind == DbUrl::Kind::PostgreSQL && url.password.isEmpty()
-            && error.text().contains(QLatin1String("no password supplied")) && ::isatty(STDIN_FILENO)) {
+        if (!opened && url.kind == DbUrl::Kind::PostgreSQL && url.password.isEmpty() &&
+            error.text().contains(QLatin1String("no password supplied")) && ::isatty(STDIN_FILENO)) {
             url.password = promptPassword(url.display());
             opened = !url.password.isEmpty() && openDbUrl(url, connection, create, &error);
         }
@@ -321,10 +321,11 @@ private:
         *db = Db(connection);
         // Passwords this tool writes travel out of line; a superuser keeps them out of the server log
         // too when statement logging is on.
-        if (db->dialect().isPostgreSQL()
-            && db->scalar(QStringLiteral("select rolsuper from pg_catalog.pg_roles where rolname = current_user"))
-                   .toBool()
-            && !db->run(QStringLiteral("set log_parameter_max_length = 0"), {}, &error)) {
+        if (db->dialect().isPostgreSQL() &&
+            db->scalar(
+                  QStringLiteral("select rolsuper from pg_catalog.pg_roles where rolname = current_user"))
+                .toBool() &&
+            !db->run(QStringLiteral("set log_parameter_max_length = 0"), {}, &error)) {
             fail(error);
             return false;
         }
@@ -556,8 +557,8 @@ private:
         if (!tx.commit())
             return fail(QStringLiteral("commit failed on the credential database"));
         // Shown this once and kept nowhere else: the operator hands it to the user, who must change it.
-        m_out << "password of " << m_parser.value(QStringLiteral("user")) << " reset; one-time password: "
-              << oneTime << Qt::endl;
+        m_out << "password of " << m_parser.value(QStringLiteral("user"))
+              << " reset; one-time password: " << oneTime << Qt::endl;
         return 0;
     }
 

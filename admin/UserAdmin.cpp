@@ -45,7 +45,8 @@ QString passwordProblem(const QString &password)
     case PasswordChange::Rule::RunOfThree:
         return QStringLiteral("password must not repeat one character three times in a row");
     case PasswordChange::Rule::BadCharacter:
-        return QStringLiteral("password may hold only letters, digits and ASCII punctuation (no blanks or line breaks)");
+        return QStringLiteral(
+            "password may hold only letters, digits and ASCII punctuation (no blanks or line breaks)");
     }
     return {};
 }
@@ -60,11 +61,13 @@ bool isValidUserId(const QString &userId)
 bool addPlatformUser(const Db &central, const Db &credentials, const NewUser &user, DbError *error)
 {
     if (!isValidUserId(user.userId))
-        return refuse(error, QStringLiteral("user id must be a lower-case letter followed by 1 to 7 lower-case"
-                                            " letters or digits (it names the user's database login)"));
+        return refuse(error,
+                      QStringLiteral("user id must be a lower-case letter followed by 1 to 7 lower-case"
+                                     " letters or digits (it names the user's database login)"));
     if (LoginAccounts::isReservedLoginName(user.userId))
-        return refuse(error, QStringLiteral("user id %1 is reserved (a role of the platform or the server)")
-                                 .arg(user.userId));
+        return refuse(
+            error,
+            QStringLiteral("user id %1 is reserved (a role of the platform or the server)").arg(user.userId));
     if (const QString problem = passwordProblem(user.password); !problem.isEmpty())
         return refuse(error, problem);
     if (user.company.size() != 6)
@@ -130,8 +133,9 @@ bool resetUserPassword(const Db &credentials, const QString &userId, QString *on
     while (PasswordChange::checkRules(value) != PasswordChange::Rule::Ok ||
            PasswordCodec::enCode(value) == PasswordCodec::resetMarker());
     const int n = credentials.affected(
-        QStringLiteral("update twd set user_pwd = :user_pwd, encode_yn = 'Y', use_temp_yn = 'Y', modify_time = :t"
-                       " where user_id = :u"),
+        QStringLiteral(
+            "update twd set user_pwd = :user_pwd, encode_yn = 'Y', use_temp_yn = 'Y', modify_time = :t"
+            " where user_id = :u"),
         {{QStringLiteral("user_pwd"), Db::secret(PasswordCodec::enCode(value))},
          {QStringLiteral("t"), QDateTime::currentDateTime()},
          {QStringLiteral("u"), userId}},

@@ -28,6 +28,7 @@ bool setUpLogins(const Db &central, const Db &credentials, DbError *error);
 
 // Gives the user a random one-time password (returned once in `oneTimePassword`, stored encoded and
 // marked use_temp_yn = "Y"); it opens the portal, which launches nothing until the user changed it.
-bool resetUserPassword(const Db &credentials, const QString &userId, QString *oneTimePassword, DbError *error);
+bool resetUserPassword(const Db &credentials, const QString &userId, QString *oneTimePassword,
+                       DbError *error);
 
 } // namespace ravo::admin

@@ -3,10 +3,10 @@
 #include "platform/Settings.h"
 
 #include <QElapsedTimer>
-#include <algorithm>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QTimeZone>
+#include <algorithm>
 
 #include <libpq-fe.h>
 
@@ -56,8 +56,8 @@ PGconn *pgConnection(const QSqlDatabase &db)
         return nullptr;
     const QVariant handle = db.driver()->handle();
     // Qt registers the handle under the struct's name.
-    if (handle.isValid()
-        && (qstrcmp(handle.typeName(), "pg_conn*") == 0 || qstrcmp(handle.typeName(), "PGconn*") == 0))
+    if (handle.isValid() &&
+        (qstrcmp(handle.typeName(), "pg_conn*") == 0 || qstrcmp(handle.typeName(), "PGconn*") == 0))
         return *static_cast<PGconn *const *>(handle.data());
     return nullptr;
 }
@@ -67,8 +67,8 @@ QString describeParams(const Params &params)
     QStringList parts;
     for (auto it = params.cbegin(); it != params.cend(); ++it) {
         // Anything that looks like a secret stays out of the trace.
-        if (isSecret(it.value()) || it.key().contains(QLatin1String("pwd"), Qt::CaseInsensitive)
-            || it.key().contains(QLatin1String("pass"), Qt::CaseInsensitive))
+        if (isSecret(it.value()) || it.key().contains(QLatin1String("pwd"), Qt::CaseInsensitive) ||
+            it.key().contains(QLatin1String("pass"), Qt::CaseInsensitive))
             parts << it.key() + QStringLiteral("=***");
         else
             parts << it.key() + QLatin1Char('=') + it.value().toString();
@@ -124,7 +124,8 @@ bool Db::passSecretsOutOfLine(QString *sql, const Params &params, QStringList *s
             conn = pgConnection(database());
         if (!conn) {
             if (error)
-                *error = DbError{QString(), QStringLiteral("no PostgreSQL connection handle to pass a secret value"),
+                *error = DbError{QString(),
+                                 QStringLiteral("no PostgreSQL connection handle to pass a secret value"),
                                  *sql, QStringLiteral("Db")};
             return false;
         }
@@ -157,7 +158,8 @@ void Db::forgetSecrets(const QStringList &settings) const
         return;
     for (const QString &setting : settings) {
         // The setting name is ours (a parameter key), the value empty: nothing secret in this text.
-        const QByteArray sql = QStringLiteral("select pg_catalog.set_config('%1', '', false)").arg(setting).toUtf8();
+        const QByteArray sql =
+            QStringLiteral("select pg_catalog.set_config('%1', '', false)").arg(setting).toUtf8();
         PQclear(PQexec(conn, sql.constData()));
     }
 }
@@ -190,9 +192,9 @@ std::optional<QSqlQuery> Db::exec(const QString &sql, const Params &params, DbEr
     }
     QString text = sql;
     QStringList secretSettings;
-    if (m_dialect.isPostgreSQL()
-        && std::any_of(params.cbegin(), params.cend(), [](const QVariant &v) { return isSecret(v); })
-        && !passSecretsOutOfLine(&text, params, &secretSettings, error))
+    if (m_dialect.isPostgreSQL() &&
+        std::any_of(params.cbegin(), params.cend(), [](const QVariant &v) { return isSecret(v); }) &&
+        !passSecretsOutOfLine(&text, params, &secretSettings, error))
         return std::nullopt;
     QSqlQuery query(database());
     query.setForwardOnly(true);

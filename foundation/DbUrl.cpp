@@ -6,8 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -50,8 +50,9 @@ DbUrl DbUrl::parse(const QString &text, QString *problem)
         out.sslMode = query.queryItemValue(QStringLiteral("sslmode"), QUrl::FullyDecoded);
         out.sslRootCert = query.queryItemValue(QStringLiteral("sslrootcert"), QUrl::FullyDecoded);
         if (!out.sslMode.isEmpty() && !isSslMode(out.sslMode))
-            return fail(QStringLiteral("unknown sslmode %1 (disable, allow, prefer, require, verify-ca, verify-full)")
-                            .arg(out.sslMode));
+            return fail(
+                QStringLiteral("unknown sslmode %1 (disable, allow, prefer, require, verify-ca, verify-full)")
+                    .arg(out.sslMode));
         return out;
     }
     return fail(QStringLiteral("unknown database URL (use sqlite:PATH or postgresql://user:password@host:port/db): %1")
@@ -60,8 +61,9 @@ DbUrl DbUrl::parse(const QString &text, QString *problem)
 
 bool DbUrl::isSslMode(const QString &mode)
 {
-    static const QStringList modes{QStringLiteral("disable"), QStringLiteral("allow"),     QStringLiteral("prefer"),
-                                   QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+    static const QStringList modes{QStringLiteral("disable"),   QStringLiteral("allow"),
+                                   QStringLiteral("prefer"),    QStringLiteral("require"),
+                                   QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
     return modes.contains(mode);
 }
 
@@ -82,23 +84,27 @@ bool createPrivately(const QFileInfo &file, DbError *error)
 {
     const QString folder = file.absolutePath();
     if (!QFileInfo::exists(folder)) {
-        if (!QDir().mkpath(folder)
-            || !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+        if (!QDir().mkpath(folder) ||
+            !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
             if (error)
-                *error = DbError{QString(), QStringLiteral("cannot create the folder %1").arg(folder), {}, "openDbUrl"};
+                *error = DbError{
+                    QString(), QStringLiteral("cannot create the folder %1").arg(folder), {}, "openDbUrl"};
             return false;
         }
     }
     if (file.exists())
         return true;
-    const int fd = ::open(QFile::encodeName(file.absoluteFilePath()).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                          0600);
+    const int fd = ::open(QFile::encodeName(file.absoluteFilePath()).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0)
         ::close(fd);
     else if (errno != EEXIST) {
         if (error)
-            *error = DbError{QString(), QStringLiteral("cannot create the database file %1").arg(file.absoluteFilePath()),
-                             {}, "openDbUrl"};
+            *error =
+                DbError{QString(),
+                        QStringLiteral("cannot create the database file %1").arg(file.absoluteFilePath()),
+                        {},
+                        "openDbUrl"};
         return false;
     }
     return true;
@@ -151,15 +157,18 @@ bool openDbUrl(const DbUrl &url, const QString &connectionName, bool createSqlit
         QString options = QStringLiteral("connect_timeout=10");
         if (!url.sslMode.isEmpty()) {
             // Qt joins the options into libpq's connection string with blanks: nothing else may reach it.
-            const QString root = url.sslRootCert.isEmpty()
-                                     ? Settings::instance().value(QStringLiteral("database/ssl_root_cert")).trimmed()
-                                     : url.sslRootCert;
+            const QString root =
+                url.sslRootCert.isEmpty()
+                    ? Settings::instance().value(QStringLiteral("database/ssl_root_cert")).trimmed()
+                    : url.sslRootCert;
             static const QRegularExpression plainPath(QStringLiteral("^[^\\s;'\"\\\\=]+$"));
             if (!DbUrl::isSslMode(url.sslMode) || (!root.isEmpty() && !plainPath.match(root).hasMatch())) {
                 if (error)
-                    *error = DbError{QString(), QStringLiteral("unusable TLS settings (sslmode %1, CA file %2)")
-                                                    .arg(url.sslMode, root),
-                                     {}, "openDbUrl"};
+                    *error = DbError{QString(),
+                                     QStringLiteral("unusable TLS settings (sslmode %1, CA file %2)")
+                                         .arg(url.sslMode, root),
+                                     {},
+                                     "openDbUrl"};
                 return false;
             }
             options += QStringLiteral(";sslmode=") + url.sslMode;

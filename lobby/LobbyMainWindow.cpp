@@ -2,9 +2,9 @@
 
 #include "foundation/Clock.h"
 #include "foundation/Connections.h"
-#include "foundation/credentials/DbLogin.h"
 #include "foundation/Prompter.h"
 #include "foundation/SessionContext.h"
+#include "foundation/credentials/DbLogin.h"
 #include "foundation/library/ImLib.h"
 #include "lobby/LoginDialog.h"
 #include "lobby/bootstrap/NetworkBootstrap.h"

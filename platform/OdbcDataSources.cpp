@@ -25,8 +25,8 @@ bool usableValue(const QString &value, bool sectionName)
     if (value.isEmpty() || value.size() > 512 || value.trimmed() != value)
         return false;
     for (QChar c : value)
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
-            || c.category() == QChar::Separator_Paragraph || c.category() == QChar::Other_Format)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
+            c.category() == QChar::Separator_Paragraph || c.category() == QChar::Other_Format)
             return false;
     return !sectionName || (!value.contains(QLatin1Char('[')) && !value.contains(QLatin1Char(']')));
 }
@@ -128,9 +128,9 @@ bool OdbcDataSources::writePostgreSQL(const QString &name, const QString &server
     if (!usableValue(driver, false) || !usableValue(database, false))
         return false;
     SQLWritePrivateProfileString(section.constData(), nullptr, nullptr, kOdbcIni);
-    return writeKey(section, "Driver", driver) && writeKey(section, "Servername", server)
-        && writeKey(section, "Port", QString::number(port)) && writeKey(section, "Database", database)
-        && writeKey(section, "SSLmode", defaultSslMode());
+    return writeKey(section, "Driver", driver) && writeKey(section, "Servername", server) &&
+           writeKey(section, "Port", QString::number(port)) && writeKey(section, "Database", database) &&
+           writeKey(section, "SSLmode", defaultSslMode());
 }
 
 bool OdbcDataSources::writeSQLite(const QString &name, const QString &filePath)

@@ -69,7 +69,7 @@ DbLogin::Composed DbLogin::compose(const QString &userId, const QString &passwor
             control = c.controlRecord;
             dbsPassword = c.dbsPassword;
             dbUser = c.dbUser;
-            m_cache = Cache{true,    userId,      typed, LoginComposition::fingerprint(control),
+            m_cache = Cache{true,    userId,      typed,  LoginComposition::fingerprint(control),
                             control, dbsPassword, dbUser, c.useTempYn == QLatin1String("Y")};
         }
     }

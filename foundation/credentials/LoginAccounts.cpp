@@ -256,7 +256,8 @@ $fn$;
 )SQL")
         .arg(QLatin1String(CredentialService::FetchFunction),
              QLatin1String(CredentialService::AddressFunction),
-             QLatin1String(CredentialService::ChangeFunction), storedRead, encode, QLatin1String(kCheckFunction));
+             QLatin1String(CredentialService::ChangeFunction), storedRead, encode,
+             QLatin1String(kCheckFunction));
 }
 
 QStringList functionSignatures()
@@ -281,9 +282,10 @@ bool runAll(const Db &db, const QStringList &statements, DbError *error, const c
 bool closePublicSchema(const Db &db, DbError *error)
 {
     DbError e;
-    const bool open = db.scalar(QStringLiteral("select pg_catalog.has_schema_privilege('public', 'public', 'CREATE')"),
-                                {}, &e, "public schema")
-                          .toBool();
+    const bool open =
+        db.scalar(QStringLiteral("select pg_catalog.has_schema_privilege('public', 'public', 'CREATE')"), {},
+                  &e, "public schema")
+            .toBool();
     if (e)
         return fail(error, e.text());
     if (!open)
@@ -346,9 +348,10 @@ bool limitRole(const Db &db, const QString &role, bool clientRole, DbError *erro
         const int idleMs = s.intValue(QStringLiteral("login/credential_idle_timeout_ms"), 30000);
         const int connections = s.intValue(QStringLiteral("login/credential_connection_limit"), 500);
         if (statementMs <= 0 || idleMs <= 0 || connections <= 0)
-            return fail(error, QStringLiteral("settings login/credential_statement_timeout_ms, "
-                                              "credential_idle_timeout_ms and credential_connection_limit must be "
-                                              "whole numbers above 0"));
+            return fail(error,
+                        QStringLiteral("settings login/credential_statement_timeout_ms, "
+                                       "credential_idle_timeout_ms and credential_connection_limit must be "
+                                       "whole numbers above 0"));
         settings << QStringLiteral("statement_timeout=%1").arg(statementMs)
                  << QStringLiteral("idle_in_transaction_session_timeout=%1").arg(idleMs);
         limit = connections;
@@ -356,14 +359,15 @@ bool limitRole(const Db &db, const QString &role, bool clientRole, DbError *erro
     // Out-of-line values of the extended protocol reach the server log with statement logging on;
     // only a superuser may switch that off for a role.
     if (isSuperuser(db))
-        settings << QStringLiteral("log_parameter_max_length=0") << QStringLiteral("log_parameter_max_length_on_error=0");
-    return db.run(QString::fromLatin1(kLimitRoleFunction), {}, error, "role settings")
-           && db.run(QStringLiteral("select pg_temp.ravo_limit_role(:role, string_to_array(:settings, ' '),"
-                                    " cast(:limit as integer))"),
-                     {{QStringLiteral("role"), role},
-                      {QStringLiteral("settings"), settings.join(QLatin1Char(' '))},
-                      {QStringLiteral("limit"), limit}},
-                     error, "role settings");
+        settings << QStringLiteral("log_parameter_max_length=0")
+                 << QStringLiteral("log_parameter_max_length_on_error=0");
+    return db.run(QString::fromLatin1(kLimitRoleFunction), {}, error, "role settings") &&
+           db.run(QStringLiteral("select pg_temp.ravo_limit_role(:role, string_to_array(:settings, ' '),"
+                                 " cast(:limit as integer))"),
+                  {{QStringLiteral("role"), role},
+                   {QStringLiteral("settings"), settings.join(QLatin1Char(' '))},
+                   {QStringLiteral("limit"), limit}},
+                  error, "role settings");
 }
 
 bool ensureEmbeddedTable(const Db &db, DbError *error)
@@ -389,8 +393,8 @@ bool LoginAccounts::isReservedLoginName(const QString &name)
                                    QStringLiteral("none"),         QStringLiteral("current_user"),
                                    QStringLiteral("session_user"), QStringLiteral("current_role"),
                                    QStringLiteral("all")};
-    return n.startsWith(QLatin1String("pg_")) || words.contains(n) || n == moduleRole().toLower()
-           || n == LoginComposition::credentialUser().trimmed().toLower();
+    return n.startsWith(QLatin1String("pg_")) || words.contains(n) || n == moduleRole().toLower() ||
+           n == LoginComposition::credentialUser().trimmed().toLower();
 }
 
 QString LoginAccounts::scramSecret(const QString &password, const QByteArray &salt, int iterations)
@@ -470,18 +474,21 @@ bool LoginAccounts::prepareCredentials(const Db &credentials, DbError *error)
         return false;
     const QString functions = functionSignatures().join(QStringLiteral(", "));
     if (!runAll(credentials,
-                {QStringLiteral("revoke all on table public.twd, public.swd, public.dbip, public.twd_fail from public"),
+                {QStringLiteral(
+                     "revoke all on table public.twd, public.swd, public.dbip, public.twd_fail from public"),
                  QStringLiteral("revoke all on function %1, public.%2(text, boolean, boolean) from public")
                      .arg(functions, QLatin1String(kCheckFunction))},
                 error, "credential rights"))
         return false;
-    if (!setLogin(credentials, client, password, false, error) || !limitRole(credentials, client, true, error))
+    if (!setLogin(credentials, client, password, false, error) ||
+        !limitRole(credentials, client, true, error))
         return false;
-    return runAll(credentials,
-                  {QStringLiteral("revoke all on table public.twd, public.swd, public.dbip, public.twd_fail from %1")
-                       .arg(quoted(client)),
-                   QStringLiteral("grant execute on function %1 to %2").arg(functions, quoted(client))},
-                  error, "credential rights");
+    return runAll(
+        credentials,
+        {QStringLiteral("revoke all on table public.twd, public.swd, public.dbip, public.twd_fail from %1")
+             .arg(quoted(client)),
+         QStringLiteral("grant execute on function %1 to %2").arg(functions, quoted(client))},
+        error, "credential rights");
 }
 
 bool LoginAccounts::setLogin(const Db &db, const QString &loginName, const QString &password, bool member,
@@ -539,7 +546,8 @@ QStringList LoginAccounts::userLogins(const Db &credentials, DbError *error)
     if (!credentials.tableExists(QStringLiteral("twd")))
         return out;
     DbError e;
-    const auto rows = credentials.records(QStringLiteral("select user_id, dbs_user from twd"), {}, &e, "user logins");
+    const auto rows =
+        credentials.records(QStringLiteral("select user_id, dbs_user from twd"), {}, &e, "user logins");
     if (e) {
         if (error)
             *error = e;
@@ -559,24 +567,26 @@ bool LoginAccounts::disableLogins(const Db &central, const QStringList &loginNam
         if (!isValidLoginName(name) || isReservedLoginName(name))
             continue;
         if (!central.dialect().isPostgreSQL()) {
-            if (central.tableExists(QLatin1String(EmbeddedTable))
-                && !central.run(QStringLiteral("delete from %1 where login_name = :login_name").arg(QLatin1String(EmbeddedTable)),
-                                {{QStringLiteral("login_name"), name}}, error, "remove login"))
+            if (central.tableExists(QLatin1String(EmbeddedTable)) &&
+                !central.run(QStringLiteral("delete from %1 where login_name = :login_name")
+                                 .arg(QLatin1String(EmbeddedTable)),
+                             {{QStringLiteral("login_name"), name}}, error, "remove login"))
                 return false;
             continue;
         }
-        const bool ours = central
-                              .scalar(QStringLiteral("select count(*) from pg_catalog.pg_roles r where r.rolname = :login_name"
-                                                     " and not r.rolsuper and r.rolcanlogin"
-                                                     " and pg_catalog.shobj_description(r.oid, 'pg_authid') = :note"),
-                                      {{QStringLiteral("login_name"), name}, {QStringLiteral("note"), kNote}}, error,
-                                      "login of a removed user")
-                              .toInt()
-                          > 0;
+        const bool ours =
+            central
+                .scalar(
+                    QStringLiteral("select count(*) from pg_catalog.pg_roles r where r.rolname = :login_name"
+                                   " and not r.rolsuper and r.rolcanlogin"
+                                   " and pg_catalog.shobj_description(r.oid, 'pg_authid') = :note"),
+                    {{QStringLiteral("login_name"), name}, {QStringLiteral("note"), kNote}}, error,
+                    "login of a removed user")
+                .toInt() > 0;
         if (error && *error)
             return false;
-        if (ours && !central.run(QStringLiteral("alter role %1 nologin password null").arg(quoted(name)), {}, error,
-                                 "remove login"))
+        if (ours && !central.run(QStringLiteral("alter role %1 nologin password null").arg(quoted(name)), {},
+                                 error, "remove login"))
             return false;
     }
     return true;
@@ -617,8 +627,9 @@ bool LoginAccounts::setUserLogin(const Db &central, const Db &credentials, const
     // A user named after the module role would give that role a login; one named after the client
     // role would make the client a member of the module role.
     if (isReservedLoginName(mine->name))
-        return fail(error, QStringLiteral("login %1 of user %2 is reserved (a role of the platform or the server)")
-                               .arg(mine->name, userId));
+        return fail(error,
+                    QStringLiteral("login %1 of user %2 is reserved (a role of the platform or the server)")
+                        .arg(mine->name, userId));
     for (const QSqlRecord &r : rows) {
         const Login other = loginOf(r);
         if (other.userId != userId && other.name == mine->name && other.password != mine->password)

@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -37,11 +37,12 @@ QString readHandOffFile(const QByteArray &path, QString *problem)
     const QFileInfo info(QString::fromLocal8Bit(path));
     static const QRegularExpression name(QStringLiteral("^ravo-login-[A-Za-z0-9]{8}$"));
     const QString runtime = runtimeDirectory();
-    if (runtime.isEmpty() || !name.match(info.fileName()).hasMatch()
-        || QFileInfo(info.absolutePath()).canonicalFilePath() != QFileInfo(runtime).canonicalFilePath()) {
-        *problem = QStringLiteral("the password file is not a one-time file of the portal (ravo-login-* in %1);"
-                                  " it is left alone")
-                       .arg(runtime);
+    if (runtime.isEmpty() || !name.match(info.fileName()).hasMatch() ||
+        QFileInfo(info.absolutePath()).canonicalFilePath() != QFileInfo(runtime).canonicalFilePath()) {
+        *problem =
+            QStringLiteral("the password file is not a one-time file of the portal (ravo-login-* in %1);"
+                           " it is left alone")
+                .arg(runtime);
         return {};
     }
     const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
@@ -50,8 +51,8 @@ QString readHandOffFile(const QByteArray &path, QString *problem)
         return {};
     }
     struct stat st = {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1
-        || (st.st_mode & 07777) != 0600 || st.st_size > kMaxHandOff) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1 ||
+        (st.st_mode & 07777) != 0600 || st.st_size > kMaxHandOff) {
         ::close(fd);
         *problem = QStringLiteral("the one-time password file is not a private file of this user (mode 0600);"
                                   " it is left alone");

@@ -199,8 +199,8 @@ void LaunchPanel::openCompanyProfile()
 // would run or open whatever it names.
 bool LaunchPanel::isWebAddress(const QUrl &url)
 {
-    return url.isValid() && !url.host().isEmpty()
-           && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+    return url.isValid() && !url.host().isEmpty() &&
+           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
 }
 
 void LaunchPanel::toggleLogin()

@@ -12,14 +12,14 @@
 #include "tests/common/TestDatabases.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QDir>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QThread>
 
 #include <atomic>
@@ -183,8 +183,14 @@ QString linkField(const DbUrl &central, const char *column)
     QSqlDatabase::removeDatabase(name);
     return out;
 }
-QString storeOf(const DbUrl &central) { return linkField(central, "bran_comp"); }
-QString vendorOf(const DbUrl &central) { return linkField(central, "fcty_no"); }
+QString storeOf(const DbUrl &central)
+{
+    return linkField(central, "bran_comp");
+}
+QString vendorOf(const DbUrl &central)
+{
+    return linkField(central, "fcty_no");
+}
 
 QString oneTimePassword(const QString &resetOut)
 {
@@ -496,8 +502,9 @@ private Q_SLOTS:
         // shipped marker that anyone could try.
         const QString oneTime = oneTimePassword(r.out);
         QCOMPARE(oneTime.size(), 8);
-        QCOMPARE(count(w, QStringLiteral("select count(*) from twd where user_id = 'f9990001' and use_temp_yn = 'Y'"
-                                         " and encode_yn = 'Y' and user_pwd <> '52839406' and user_pwd <> '%1'")
+        QCOMPARE(count(w, QStringLiteral(
+                              "select count(*) from twd where user_id = 'f9990001' and use_temp_yn = 'Y'"
+                              " and encode_yn = 'Y' and user_pwd <> '52839406' and user_pwd <> '%1'")
                               .arg(oneTime)),
                  1);
         r = platformctl({QStringLiteral("reset-password"), QStringLiteral("--credentials"), test::urlText(w),
@@ -644,21 +651,50 @@ private Q_SLOTS:
         QTest::addColumn<QString>("says");
         for (const QString &engine : test::engines()) {
             const QByteArray e = engine.toLatin1();
-            auto row = [&](const char *what) -> QTestData & { return QTest::addRow("%s: %s", e.constData(), what) << engine; };
-            row("the credential client role") << "anyone" << "ab12" << "reserved";
-            row("the module role") << "rnvzotpi" << "ab12" << "reserved";
-            row("the module role in capitals") << "RNVZOTPI" << "ab12" << "lower-case letter";
-            row("a server role") << "postgres" << "ab12" << "reserved";
-            row("the word public") << "public" << "ab12" << "reserved";
-            row("a server prefix") << "pg_x" << "ab12" << "lower-case letter";
-            row("more than 8 characters") << "f12345678" << "ab12" << "lower-case letter";
-            row("beginning with a digit") << "9abc" << "ab12" << "lower-case letter";
-            row("two characters") << "f9990002" << "ab" << "4 to 8 characters";
-            row("nine characters") << "f9990002" << "abcd12345" << "4 to 8 characters";
-            row("three in a row") << "f9990002" << "aaab12" << "three times in a row";
-            row("a line break") << "f9990002" << "ab\n12" << "no blanks or line breaks";
-            row("a blank") << "f9990002" << "ab 12" << "no blanks or line breaks";
-            row("an emoji") << "f9990002" << QString::fromUtf8("ab\xF0\x9F\x98\x80") << "no blanks or line breaks";
+            auto row = [&](const char *what) -> QTestData & {
+                return QTest::addRow("%s: %s", e.constData(), what) << engine;
+            };
+            row("the credential client role") << "anyone"
+                                              << "ab12"
+                                              << "reserved";
+            row("the module role") << "rnvzotpi"
+                                   << "ab12"
+                                   << "reserved";
+            row("the module role in capitals") << "RNVZOTPI"
+                                               << "ab12"
+                                               << "lower-case letter";
+            row("a server role") << "postgres"
+                                 << "ab12"
+                                 << "reserved";
+            row("the word public") << "public"
+                                   << "ab12"
+                                   << "reserved";
+            row("a server prefix") << "pg_x"
+                                   << "ab12"
+                                   << "lower-case letter";
+            row("more than 8 characters") << "f12345678"
+                                          << "ab12"
+                                          << "lower-case letter";
+            row("beginning with a digit") << "9abc"
+                                          << "ab12"
+                                          << "lower-case letter";
+            row("two characters") << "f9990002"
+                                  << "ab"
+                                  << "4 to 8 characters";
+            row("nine characters") << "f9990002"
+                                   << "abcd12345"
+                                   << "4 to 8 characters";
+            row("three in a row") << "f9990002"
+                                  << "aaab12"
+                                  << "three times in a row";
+            row("a line break") << "f9990002"
+                                << "ab\n12"
+                                << "no blanks or line breaks";
+            row("a blank") << "f9990002"
+                           << "ab 12"
+                           << "no blanks or line breaks";
+            row("an emoji") << "f9990002" << QString::fromUtf8("ab\xF0\x9F\x98\x80")
+                            << "no blanks or line breaks";
             row("Chinese") << "f9990002" << QString::fromUtf8("密碼12") << "no blanks or line breaks";
         }
     }
@@ -678,20 +714,23 @@ private Q_SLOTS:
         const QString company = linkField(c, "comp_no");
         const int users = count(c, QStringLiteral("select count(*) from ssuser"));
         const int credentials = count(w, QStringLiteral("select count(*) from twd"));
-        const Run r = platformctl({QStringLiteral("add-user"), QStringLiteral("--central"), test::urlText(c),
-                                   QStringLiteral("--credentials"), test::urlText(w), QStringLiteral("--user"),
-                                   userId, QStringLiteral("--password"), password, QStringLiteral("--company"),
-                                   company});
+        const Run r =
+            platformctl({QStringLiteral("add-user"), QStringLiteral("--central"), test::urlText(c),
+                         QStringLiteral("--credentials"), test::urlText(w), QStringLiteral("--user"), userId,
+                         QStringLiteral("--password"), password, QStringLiteral("--company"), company});
         QVERIFY(r.code != 0);
         QVERIFY2(r.err.contains(says), qPrintable(r.err));
         QCOMPARE(count(c, QStringLiteral("select count(*) from ssuser")), users);
         QCOMPARE(count(w, QStringLiteral("select count(*) from twd")), credentials);
         if (engine == QLatin1String("postgresql")) {
             // The module role still has no login and the client role is in no group.
-            QCOMPARE(count(c, QStringLiteral("select count(*) from pg_roles where rolname = 'rnvzotpi' and not rolcanlogin")),
-                     1);
-            QCOMPARE(count(c, QStringLiteral("select count(*) from pg_auth_members m join pg_roles r on r.oid = m.member"
-                                             " where r.rolname = 'anyone'")),
+            QCOMPARE(
+                count(c, QStringLiteral(
+                             "select count(*) from pg_roles where rolname = 'rnvzotpi' and not rolcanlogin")),
+                1);
+            QCOMPARE(count(c, QStringLiteral(
+                                  "select count(*) from pg_auth_members m join pg_roles r on r.oid = m.member"
+                                  " where r.rolname = 'anyone'")),
                      0);
         }
     }
@@ -717,7 +756,9 @@ private Q_SLOTS:
         QString password;
         const QString supplier = firstSupplier(demo.out, &password);
         QVERIFY(!password.isEmpty());
-        QCOMPARE(count(w, QStringLiteral("select count(*) from twd where encode_yn <> 'Y' or encode_yn is null")), 0);
+        QCOMPARE(
+            count(w, QStringLiteral("select count(*) from twd where encode_yn <> 'Y' or encode_yn is null")),
+            0);
         QCOMPARE(count(w, QStringLiteral("select count(*) from twd where user_pwd = '%1'").arg(password)), 0);
         QVERIFY(logsIn(supplier, password));
     }
@@ -738,20 +779,25 @@ private Q_SLOTS:
                      .code,
                  0);
         const QString userId = uniqueUserId();
-        const Run add = platformctl({QStringLiteral("add-user"), QStringLiteral("--central"), test::urlText(c),
-                                     QStringLiteral("--credentials"), test::urlText(w), QStringLiteral("--user"),
-                                     userId, QStringLiteral("--password"), QStringLiteral("ab12"),
-                                     QStringLiteral("--company"), linkField(c, "comp_no")});
+        const Run add =
+            platformctl({QStringLiteral("add-user"), QStringLiteral("--central"), test::urlText(c),
+                         QStringLiteral("--credentials"), test::urlText(w), QStringLiteral("--user"), userId,
+                         QStringLiteral("--password"), QStringLiteral("ab12"), QStringLiteral("--company"),
+                         linkField(c, "comp_no")});
         QVERIFY2(add.code == 0, qPrintable(add.err));
         QVERIFY(logsIn(userId, QStringLiteral("ab12")));
         QCOMPARE(platformctl(demoArgs(c, w)).code, 0);
         if (engine == QLatin1String("postgresql")) {
-            QCOMPARE(count(c, QStringLiteral("select count(*) from pg_authid where rolname = '%1' and not rolcanlogin"
-                                             " and rolpassword is null")
+            QCOMPARE(count(c, QStringLiteral(
+                                  "select count(*) from pg_authid where rolname = '%1' and not rolcanlogin"
+                                  " and rolpassword is null")
                                   .arg(userId)),
                      1);
         } else {
-            QCOMPARE(count(c, QStringLiteral("select count(*) from ravo_login where login_name = '%1'").arg(userId)), 0);
+            QCOMPARE(
+                count(c,
+                      QStringLiteral("select count(*) from ravo_login where login_name = '%1'").arg(userId)),
+                0);
         }
         // The credential row is gone, and the database login with it.
         DbUrl direct = c;
@@ -782,7 +828,8 @@ private Q_SLOTS:
         {
             const Db db = test::openOrFail(admin, QStringLiteral("op-role"));
             QVERIFY(db.run(QStringLiteral("drop role if exists %1").arg(role)));
-            QVERIFY(db.run(QStringLiteral("create role %1 login superuser password '%2'").arg(role, password)));
+            QVERIFY(
+                db.run(QStringLiteral("create role %1 login superuser password '%2'").arg(role, password)));
         }
         QSqlDatabase::removeDatabase(QStringLiteral("op-role"));
         DbUrl url = test::freshDatabase(QStringLiteral("postgresql"), QStringLiteral("operator"));
@@ -797,8 +844,9 @@ private Q_SLOTS:
             p.setProcessEnvironment(env);
             p.setStandardInputFile(QProcess::nullDevice());
             p.start(QStringLiteral(RAVO_PLATFORMCTL),
-                    {QStringLiteral("demo"), QStringLiteral("--central"), test::urlText(u), QStringLiteral("--credentials"),
-                     test::urlText(u), QStringLiteral("--today"), QStringLiteral("2026-12-14")});
+                    {QStringLiteral("demo"), QStringLiteral("--central"), test::urlText(u),
+                     QStringLiteral("--credentials"), test::urlText(u), QStringLiteral("--today"),
+                     QStringLiteral("2026-12-14")});
             if (!p.waitForStarted(10000))
                 return -1;
             QElapsedTimer timer;
@@ -869,12 +917,16 @@ private Q_SLOTS:
         });
         while (!locked)
             QThread::msleep(10);
-        const QStringList args =
-            command == QLatin1String("demo")
-                ? demoArgs(c, w)
-                : QStringList{QStringLiteral("store-sim"), QStringLiteral("--central"), test::urlText(c),
-                              QStringLiteral("--store"), storeOf(c), QStringLiteral("--vendor"), vendorOf(c),
-                              QStringLiteral("--orders"), QStringLiteral("30")};
+        const QStringList args = command == QLatin1String("demo") ? demoArgs(c, w)
+                                                                  : QStringList{QStringLiteral("store-sim"),
+                                                                                QStringLiteral("--central"),
+                                                                                test::urlText(c),
+                                                                                QStringLiteral("--store"),
+                                                                                storeOf(c),
+                                                                                QStringLiteral("--vendor"),
+                                                                                vendorOf(c),
+                                                                                QStringLiteral("--orders"),
+                                                                                QStringLiteral("30")};
         const Run r = platformctl(args);
         holder.join();
         QVERIFY(r.code != 0);

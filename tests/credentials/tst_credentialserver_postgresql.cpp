@@ -62,9 +62,9 @@ public:
                 const Db db(name);
                 m_started = true;
                 while (!m_stop) {
-                    const auto rows = db.records(
-                        QStringLiteral("select query from pg_catalog.pg_stat_activity where usename = current_user"
-                                       " and pid <> pg_catalog.pg_backend_pid()"));
+                    const auto rows = db.records(QStringLiteral(
+                        "select query from pg_catalog.pg_stat_activity where usename = current_user"
+                        " and pid <> pg_catalog.pg_backend_pid()"));
                     for (const QSqlRecord &r : rows)
                         m_seen.insert(r.value(0).toString());
                 }
@@ -110,10 +110,10 @@ private Q_SLOTS:
         test::CredentialPlatform platform(QStringLiteral("postgresql"), QStringLiteral("leak"));
         const QString userId = platform.uniqueUserId(QLatin1Char('f'));
         // Values that occur nowhere else, so finding them anywhere is a leak.
-        const QString password = QStringLiteral("Kq%1").arg(QCoreApplication::applicationPid() % 100000, 5, 10,
-                                                            QLatin1Char('0'));
-        const QString newPassword = QStringLiteral("Zx%1").arg(QCoreApplication::applicationPid() % 100000, 5,
-                                                               10, QLatin1Char('0'));
+        const QString password =
+            QStringLiteral("Kq%1").arg(QCoreApplication::applicationPid() % 100000, 5, 10, QLatin1Char('0'));
+        const QString newPassword =
+            QStringLiteral("Zx%1").arg(QCoreApplication::applicationPid() % 100000, 5, 10, QLatin1Char('0'));
         const QString dbsPassword = QStringLiteral("Wv8dbs%1").arg(QCoreApplication::applicationPid());
         platform.addUser({userId, password, QString(), dbsPassword});
         platform.withBoth([&](const Db &central, const Db &credentials) {
@@ -173,8 +173,9 @@ private Q_SLOTS:
             QVERIFY2(LoginAccounts::prepareCentral(central, &e), qPrintable(e.detail()));
             QVERIFY2(LoginAccounts::prepareCredentials(credentials, &e), qPrintable(e.detail()));
             for (const Db *db : {&central, &credentials})
-                QVERIFY(!db->scalar(QStringLiteral("select has_schema_privilege('public', 'public', 'CREATE')"))
-                             .toBool());
+                QVERIFY(
+                    !db->scalar(QStringLiteral("select has_schema_privilege('public', 'public', 'CREATE')"))
+                         .toBool());
         });
         const QString userId = platform.uniqueUserId(QLatin1Char('f'));
         platform.addUser({userId, QStringLiteral("ab12")});
@@ -197,9 +198,10 @@ private Q_SLOTS:
                     QStringLiteral("create function public.rtrim(%1) returns text language plpgsql as"
                                    " $$ begin raise exception 'planted function ran'; end $$")
                         .arg(QLatin1String(type))));
-            QVERIFY(credentials.run(QStringLiteral(
-                "create function public.translate(character varying, text, text) returns text language plpgsql"
-                " as $$ begin raise exception 'planted function ran'; end $$")));
+            QVERIFY(credentials.run(
+                QStringLiteral("create function public.translate(character varying, text, text) returns text "
+                               "language plpgsql"
+                               " as $$ begin raise exception 'planted function ran'; end $$")));
         });
         {
             const Db client = test::openOrFail(asClient(platform.credentials()), name);
@@ -232,17 +234,20 @@ private Q_SLOTS:
                 return found ? found->dbsPassword : QStringLiteral("<failed: %1>").arg(e.text());
             };
             const auto wrongAnswer = service.fetchUserCredentials(userId, QStringLiteral("zz99"), &e);
-            const auto unknownAnswer = service.fetchUserCredentials(QStringLiteral("f0000000"), QStringLiteral("zz99"), &e);
+            const auto unknownAnswer =
+                service.fetchUserCredentials(QStringLiteral("f0000000"), QStringLiteral("zz99"), &e);
             QVERIFY(wrongAnswer && unknownAnswer);
             QCOMPARE(wrongAnswer->controlRecord, unknownAnswer->controlRecord);
             QCOMPARE(wrongAnswer->dbsPassword, QString());
             QCOMPARE(unknownAnswer->dbsPassword, QString());
             for (int i = 0; i < 3; ++i)
                 QCOMPARE(fetch(userId, QStringLiteral("zz%1").arg(i)), QString());
-            QCOMPARE(int(service.checkPassword(userId, QStringLiteral("zz8"), &e)), int(CredentialService::Check::Wrong));
+            QCOMPARE(int(service.checkPassword(userId, QStringLiteral("zz8"), &e)),
+                     int(CredentialService::Check::Wrong));
             // Five failures: now the right password gets the wrong password's answer.
             QCOMPARE(fetch(userId, QStringLiteral("ab12")), QString());
-            QCOMPARE(int(service.checkPassword(userId, QStringLiteral("ab12"), &e)), int(CredentialService::Check::Wrong));
+            QCOMPARE(int(service.checkPassword(userId, QStringLiteral("ab12"), &e)),
+                     int(CredentialService::Check::Wrong));
             QCOMPARE(int(service.storePassword(userId, QStringLiteral("ab12"), QStringLiteral("cd34"),
                                                QDateTime::currentDateTime(), &e)),
                      int(CredentialService::Check::Wrong));
@@ -254,8 +259,9 @@ private Q_SLOTS:
         }
         QSqlDatabase::removeDatabase(name);
         platform.withBoth([&](const Db &, const Db &credentials) {
-            QCOMPARE(credentials.scalar(QStringLiteral("select count(*) from twd_fail where user_id = :u"),
-                                        {{QStringLiteral("u"), userId}})
+            QCOMPARE(credentials
+                         .scalar(QStringLiteral("select count(*) from twd_fail where user_id = :u"),
+                                 {{QStringLiteral("u"), userId}})
                          .toInt(),
                      0);
         });
@@ -276,7 +282,8 @@ private Q_SLOTS:
         QSqlDatabase::removeDatabase(name);
         platform.withBoth([&](const Db &, const Db &credentials) {
             const auto rows = credentials.records(
-                QStringLiteral("select fail_cnt, block_until, last_fail_time from twd_fail where user_id = :u"),
+                QStringLiteral(
+                    "select fail_cnt, block_until, last_fail_time from twd_fail where user_id = :u"),
                 {{QStringLiteral("u"), userId}});
             QCOMPARE(int(rows.size()), 1);
             // The failures during the pause are refused without counting: 5, not 7.
@@ -296,12 +303,12 @@ private Q_SLOTS:
             for (const char *setting : {"statement_timeout", "idle_in_transaction_session_timeout"})
                 QVERIFY2(client.scalar(QStringLiteral("select setting from pg_settings where name = :n"),
                                        {{QStringLiteral("n"), QString::fromLatin1(setting)}})
-                                 .toInt()
-                             > 0,
+                                 .toInt() > 0,
                          setting);
-            QVERIFY(client.scalar(QStringLiteral("select rolconnlimit from pg_roles where rolname = current_user"))
-                        .toInt()
-                    > 0);
+            QVERIFY(
+                client
+                    .scalar(QStringLiteral("select rolconnlimit from pg_roles where rolname = current_user"))
+                    .toInt() > 0);
         }
         QSqlDatabase::removeDatabase(name);
     }
@@ -315,8 +322,8 @@ private Q_SLOTS:
             QSKIP("RAVO_TEST_PG_CA does not name the test server's CA file (scripts/test.sh sets it)");
         Settings::instance().set(QStringLiteral("database/ssl_root_cert"), ca);
         QCOMPARE(OdbcDataSources::defaultSslMode(), QStringLiteral("verify-full"));
-        QVERIFY(OdbcDataSources::writePostgreSQL(QStringLiteral("tlscheck"), QStringLiteral("127.0.0.1"), 5432,
-                                                 QStringLiteral("x")));
+        QVERIFY(OdbcDataSources::writePostgreSQL(QStringLiteral("tlscheck"), QStringLiteral("127.0.0.1"),
+                                                 5432, QStringLiteral("x")));
         QCOMPARE(OdbcDataSources::read(QStringLiteral("tlscheck")).sslMode, QStringLiteral("verify-full"));
 
         DbUrl url = admin();
@@ -326,17 +333,19 @@ private Q_SLOTS:
             QString host;
             bool opens;
         };
-        for (const Case &c : {Case{QStringLiteral("127.0.0.1"), false}, Case{QStringLiteral("localhost"), true}}) {
+        for (const Case &c :
+             {Case{QStringLiteral("127.0.0.1"), false}, Case{QStringLiteral("localhost"), true}}) {
             url.host = c.host;
             DbError e;
             const bool opened = openDbUrl(url, QStringLiteral("tls"), false, &e);
             QVERIFY2(opened == c.opens, qPrintable(c.host + QStringLiteral(": ") + e.text()));
             if (opened) {
                 const Db db(QStringLiteral("tls"));
-                QVERIFY(db.scalar(QStringLiteral("select ssl from pg_stat_ssl where pid = pg_backend_pid()")).toBool());
+                QVERIFY(db.scalar(QStringLiteral("select ssl from pg_stat_ssl where pid = pg_backend_pid()"))
+                            .toBool());
             } else {
-                QVERIFY2(e.text().contains(QLatin1String("certificate"), Qt::CaseInsensitive)
-                             || e.text().contains(QLatin1String("host name"), Qt::CaseInsensitive),
+                QVERIFY2(e.text().contains(QLatin1String("certificate"), Qt::CaseInsensitive) ||
+                             e.text().contains(QLatin1String("host name"), Qt::CaseInsensitive),
                          qPrintable(e.text()));
             }
             QSqlDatabase::removeDatabase(QStringLiteral("tls"));

@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 
 #include <cstring>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 using namespace ravo;
 

@@ -100,13 +100,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("database");
         QTest::addColumn<int>("port");
-        QTest::newRow("line break in the server") << "posdata" << "10.0.0.1\nPassword = x" << "central" << 5432;
-        QTest::newRow("new section in the database") << "posdata" << "10.0.0.1" << "central\r\n[evil]" << 5432;
-        QTest::newRow("blank and keyword in the server") << "posdata" << "host sslmode=disable" << "central"
-                                                         << 5432;
-        QTest::newRow("bracket in the name") << "posdata]\n[x" << "10.0.0.1" << "central" << 5432;
-        QTest::newRow("port out of range") << "posdata" << "10.0.0.1" << "central" << 70000;
-        QTest::newRow("empty database") << "posdata" << "10.0.0.1" << "" << 5432;
+        QTest::newRow("line break in the server") << "posdata"
+                                                  << "10.0.0.1\nPassword = x"
+                                                  << "central" << 5432;
+        QTest::newRow("new section in the database") << "posdata"
+                                                     << "10.0.0.1"
+                                                     << "central\r\n[evil]" << 5432;
+        QTest::newRow("blank and keyword in the server") << "posdata"
+                                                         << "host sslmode=disable"
+                                                         << "central" << 5432;
+        QTest::newRow("bracket in the name") << "posdata]\n[x"
+                                             << "10.0.0.1"
+                                             << "central" << 5432;
+        QTest::newRow("port out of range") << "posdata"
+                                           << "10.0.0.1"
+                                           << "central" << 70000;
+        QTest::newRow("empty database") << "posdata"
+                                        << "10.0.0.1"
+                                        << "" << 5432;
     }
     void valuesThatWouldEscapeTheirLineAreRefused()
     {
@@ -122,7 +133,8 @@ private Q_SLOTS:
         f.close();
         QVERIFY(!OdbcDataSources::writePostgreSQL(name, server, port, database));
         if (port == 5432 && !server.contains(QLatin1Char(' ')))
-            QVERIFY(!OdbcDataSources::writeSQLite(name, server.contains(QLatin1Char('\n')) ? server : database));
+            QVERIFY(
+                !OdbcDataSources::writeSQLite(name, server.contains(QLatin1Char('\n')) ? server : database));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
     }
