@@ -1,5 +1,6 @@
 #include "admin/DemoBuilder.h"
 
+#include "foundation/credentials/PasswordCodec.h"
 #include "platform/Settings.h"
 
 // Companies, stores, vendors, users and the system tables of the demo platform.
@@ -555,7 +556,8 @@ bool DemoBuilder::writeUsers(DbError *error)
     if (!done(*w, error))
         return false;
 
-    // Credentials: passwords in clear (not encoded yet), each user with a database password of its own.
+    // Credentials: passwords encoded as the password window stores them, each user with a database
+    // password of its own.
     const QDateTime created = at(m_today.addDays(-30), QTime(9, 0));
     w = open(m_credentials, QStringLiteral("twd"));
     for (int i = 0; i < m_users.size(); ++i) {
@@ -565,9 +567,10 @@ bool DemoBuilder::writeUsers(DbError *error)
         static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghjkmnpqrstuvwxyz23456789";
         for (int k = 0; k < 8; ++k)
             dbPassword += QLatin1Char(alphabet[r.below(int(sizeof(alphabet)) - 1)]);
-        DEMO_ADD(w, {"user_id", u.id}, {"user_pwd", u.password}, {"encode_yn", QString()},
-                 {"use_temp_yn", QStringLiteral("N")}, {"dbs_pwd", dbPassword}, {"dbs_user", u.id},
-                 {"start_yn", QStringLiteral("Y")}, {"create_time", created}, {"modify_time", created});
+        DEMO_ADD(w, {"user_id", u.id}, {"user_pwd", PasswordCodec::enCode(u.password)},
+                 {"encode_yn", QStringLiteral("Y")}, {"use_temp_yn", QStringLiteral("N")},
+                 {"dbs_pwd", dbPassword}, {"dbs_user", u.id}, {"start_yn", QStringLiteral("Y")},
+                 {"create_time", created}, {"modify_time", created});
     }
     if (!done(*w, error))
         return false;

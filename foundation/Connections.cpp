@@ -126,6 +126,7 @@ bool Connections::openDataSource(const QString &name, const DataSource &source, 
         url.database = source.database;
         url.user = login->user;
         url.password = login->password;
+        url.sslMode = source.sslMode;
         return openDbUrl(url, name, false, error);
     }
     if (QSqlDatabase::contains(name))

@@ -5,6 +5,7 @@
 #include "foundation/Connections.h"
 #include "foundation/Prompter.h"
 #include "foundation/SessionContext.h"
+#include "foundation/credentials/DbLogin.h"
 #include "foundation/library/ImLib.h"
 #include "lobby/LoginDialog.h"
 #include "lobby/bootstrap/NetworkBootstrap.h"
@@ -56,7 +57,7 @@ bool LobbyMainWindow::openWebSite()
 {
     const QUrl url(Settings::instance().value(QStringLiteral("network/web_address")));
     // Only a web page may be opened this way: the address comes from a file an administrator edits.
-    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+    if (!LaunchPanel::isWebAddress(url))
         return false;
     return urlOpener()(url);
 }
@@ -193,6 +194,7 @@ LobbyMainWindow::StartOutcome LobbyMainWindow::startUp()
     ModuleLauncher &launcher = m_panel->launcher();
     launcher.setUserId(m_login.userId());
     launcher.setLoginPassword(m_login.loginPasswordText());
+    launcher.setPasswordMustChange(DbLogin::instance().mustChangePassword(m_login.userId()));
     m_panel->setEnabled(true);
     m_panel->setLoggedIn(true);
     showStatus(QString());

@@ -10,7 +10,7 @@ serve() {
     local port
     port="$(cat "$dir/port")"
     "${as[@]}" "$pgbin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
-        -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$dir -c fsync=off -c max_connections=200" \
+        -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$dir -c fsync=off -c max_connections=200 -c ssl=on" \
         "$1" >/dev/null
 }
 case "$cmd" in
@@ -28,6 +28,14 @@ host all postgres ::1/128 trust
 host all all 127.0.0.1/32 scram-sha-256
 host all all ::1/128 scram-sha-256
 HBA
+    # TLS with a self-signed certificate for "localhost": the tests check that verify-full refuses a
+    # server reached under another name.
+    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=localhost" \
+        -addext "subjectAltName=DNS:localhost" -keyout "$dir/data/server.key" -out "$dir/data/server.crt" \
+        >/dev/null 2>&1
+    cp "$dir/data/server.crt" "$dir/ca.crt"
+    chmod 600 "$dir/data/server.key"
+    if [ "$(id -u)" = 0 ]; then chown postgres:postgres "$dir/data/server.key" "$dir/data/server.crt"; fi
     echo "$port" >"$dir/port"
     serve start
     ;;

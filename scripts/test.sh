@@ -21,6 +21,10 @@ export RAVO_TEST_PG_URL="postgresql://postgres@127.0.0.1:$port/postgres"
 # start, those tests fail rather than skip.
 "$src/scripts/cups-test-server.sh" start "$cupsdir" || echo "the CUPS test scheduler did not start" >&2
 export RAVO_TEST_CUPS_SERVER="$cupsdir/cups.sock"
+# Tests that look for secrets in what the server logged read it here.
+export RAVO_TEST_PG_LOG="$pgdir/server.log"
+# The CA file of the test server's self-signed certificate (issued to "localhost").
+export RAVO_TEST_PG_CA="$pgdir/ca.crt"
 
 # Tests never touch the real home directory's settings or data sources.
 scratch="$(mktemp -d /tmp/ravo-test-home.XXXXXX)"
