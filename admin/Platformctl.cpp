@@ -2,6 +2,7 @@
 
 #include "admin/DemoData.h"
 #include "admin/StoreSim.h"
+#include "admin/StoreSimSales.h"
 #include "admin/UserAdmin.h"
 #include "foundation/DbUrl.h"
 #include "foundation/credentials/LoginAccounts.h"
@@ -17,6 +18,11 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 
+#include <cstdio>
+#include <cstring>
+#include <termios.h>
+#include <unistd.h>
+
 namespace ravo::admin {
 
 namespace {
@@ -31,13 +37,18 @@ QString usage()
         "  init           --central URL [--credentials URL]\n"
         "  demo           --central URL --credentials URL [--scale N] [--seed S] [--today YYYY-MM-DD]\n"
         "  store-sim      --central URL --store CODE --vendor NO [--orders N] [--returns N] [--inquiries N]\n"
-        "  add-user       --central URL --credentials URL --user ID --password PW --company CODE\n"
+        "                 [--sales [--today YYYY-MM-DD]]   (--sales: the store's period sales, bundle sales\n"
+        "                 and balances of the vendor's items, as its nightly upload)\n"
+        "                 [--released N]  (source slips released for claiming, with their invoices)\n"
+        "  add-user       --central URL --credentials URL --user ID [--password PW] --company CODE\n"
         "                 [--name NAME] [--level LEVEL] [--sa] [--tax-no NO]\n"
         "  reset-password --credentials URL --user ID\n"
         "  datasources    --central URL --credentials URL   (writes the user's ODBC data sources)\n"
         "  logins         --central URL --credentials URL   (sets every user's database login again,\n"
         "                 e.g. after the control record changed)\n"
-        "URLs: sqlite:PATH or postgresql://user:password@host:port/database\n"
+        "URLs: sqlite:PATH or postgresql://user@host:port/database; the password comes from PGPASSWORD or\n"
+        "~/.pgpass, else platformctl asks for it at the terminal (one written into the URL works but is\n"
+        "visible to other users until platformctl has started)\n"
         "init, demo, add-user and logins set up the database logins that the programs' composed passwords\n"
         "open: on PostgreSQL the URL's user must be allowed to create roles (CREATEROLE or superuser);\n"
         "on SQLite the logins are salted hashes kept in the database file.\n"
@@ -49,6 +60,30 @@ QString usage()
         "portal connects to that host on the port of the setting database/server_port (5432 unless the\n"
         "site settings say otherwise: a server on another port needs that site setting) and to the\n"
         "databases the same two settings name.\n");
+}
+
+// Reads a password from the terminal without echoing it.
+QString promptPassword(const QString &what)
+{
+    std::fprintf(stderr, "password for %s: ", qPrintable(what));
+    std::fflush(stderr);
+    termios saved = {};
+    const bool terminal = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (terminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    char line[1024] = {0};
+    const bool read = std::fgets(line, sizeof line, stdin) != nullptr;
+    if (terminal)
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    std::fprintf(stderr, "\n");
+    QString password = read ? QString::fromLocal8Bit(line) : QString();
+    while (password.endsWith(QLatin1Char('\n')) || password.endsWith(QLatin1Char('\r')))
+        password.chop(1);
+    std::memset(line, 0, sizeof line);
+    return password;
 }
 
 const QString kAddressFile = QStringLiteral("c:\\ravo\\pub\\proj\\dbsys_ip.ctl");
@@ -158,13 +193,24 @@ public:
             m_credentials.emplace(credentials);
     }
 
+    // Empty when both transactions began, else the line to report.
+    QString beginFailure() const
+    {
+        for (const Transaction *tx : {&m_central, m_credentials ? &*m_credentials : nullptr})
+            if (tx && !tx->isActive())
+                return tx->error().detail().simplified();
+        return {};
+    }
+
     // Empty on success, else the line to report.
     QString commit()
     {
         if (m_credentials && !m_credentials->commit())
-            return QStringLiteral("commit failed on the credential database");
+            return QStringLiteral("commit failed on the credential database: %1")
+                .arg(m_credentials->error().driverText.simplified());
         if (!m_central.commit())
-            return QStringLiteral("commit failed on the central database");
+            return QStringLiteral("commit failed on the central database: %1")
+                .arg(m_central.error().driverText.simplified());
         return {};
     }
 
@@ -191,6 +237,8 @@ public:
             {QStringLiteral("returns"), QStringLiteral("returns"), QStringLiteral("n"), QStringLiteral("0")},
             {QStringLiteral("inquiries"), QStringLiteral("inquiries"), QStringLiteral("n"),
              QStringLiteral("0")},
+            {QStringLiteral("released"), QStringLiteral("released source slips"), QStringLiteral("n"),
+             QStringLiteral("0")},
             {QStringLiteral("user"), QStringLiteral("user id"), QStringLiteral("id")},
             {QStringLiteral("password"), QStringLiteral("password"), QStringLiteral("pw")},
             {QStringLiteral("company"), QStringLiteral("company code"), QStringLiteral("code")},
@@ -198,6 +246,7 @@ public:
             {QStringLiteral("level"), QStringLiteral("user level"), QStringLiteral("level")},
             {QStringLiteral("sa"), QStringLiteral("operator user")},
             {QStringLiteral("tax-no"), QStringLiteral("company business number"), QStringLiteral("no")},
+            {QStringLiteral("sales"), QStringLiteral("the store's sales figures of the vendor's items")},
         });
         m_ok = m_parser.parse(QStringList{QStringLiteral("platformctl")} + args);
         if (m_ok && !m_parser.positionalArguments().isEmpty())
@@ -259,17 +308,35 @@ private:
     bool connect(const QString &option, const QString &connection, bool create, Db *db)
     {
         QString problem;
-        const DbUrl url = DbUrl::parse(m_parser.value(option), &problem);
+        DbUrl url = DbUrl::parse(m_parser.value(option), &problem);
         if (!url.isValid()) {
             fail(problem, 2);
             return false;
         }
         DbError error;
-        if (!openDbUrl(url, connection, create, &error)) {
+        bool opened = openDbUrl(url, connection, create, &error);
+        // A URL without a password uses PGPASSWORD or ~/.pgpass (the server's client library reads
+        // them); when neither has one, an operator at a terminal is asked.
+        if (!opened && url.kind == DbUrl::Kind::PostgreSQL && url.password.isEmpty() &&
+            error.text().contains(QLatin1String("no password supplied")) && ::isatty(STDIN_FILENO)) {
+            url.password = promptPassword(url.display());
+            opened = !url.password.isEmpty() && openDbUrl(url, connection, create, &error);
+        }
+        if (!opened) {
             fail(QStringLiteral("cannot open %1: %2").arg(url.display(), error.text().simplified()));
             return false;
         }
         *db = Db(connection);
+        // Passwords this tool writes travel out of line; a superuser keeps them out of the server log
+        // too when statement logging is on.
+        if (db->dialect().isPostgreSQL() &&
+            db->scalar(
+                  QStringLiteral("select rolsuper from pg_catalog.pg_roles where rolname = current_user"))
+                .toBool() &&
+            !db->run(QStringLiteral("set log_parameter_max_length = 0"), {}, &error)) {
+            fail(error);
+            return false;
+        }
         return true;
     }
 
@@ -336,13 +403,18 @@ private:
             return 1;
         DbError error;
         Transaction centralTx(central);
+        if (!centralTx.isActive())
+            return fail(centralTx.error().detail().simplified());
         if (!upgrade(central, schema::central(), &error) || !LoginAccounts::prepareCentral(central, &error))
             return fail(error);
         if (withCredentials) {
             const bool shared = credentials.connectionName() == central.connectionName();
             std::optional<Transaction> credTx;
-            if (!shared)
+            if (!shared) {
                 credTx.emplace(credentials);
+                if (!credTx->isActive())
+                    return fail(credTx->error().detail().simplified());
+            }
             if (!upgrade(credentials, schema::credentials(), &error) ||
                 !LoginAccounts::prepareCredentials(credentials, &error) ||
                 !writeAddressRows(credentials, address, false, &error))
@@ -380,13 +452,24 @@ private:
             return 1;
         DbError error;
         PairTransaction tx(central, credentials);
+        if (const QString failed = tx.beginFailure(); !failed.isEmpty())
+            return fail(failed);
         if (!upgrade(central, schema::central(), &error) ||
             !upgrade(credentials, schema::credentials(), &error))
+            return fail(error);
+        // The users the demo replaces must not keep logins their credential rows no longer back.
+        const QStringList oldLogins = LoginAccounts::userLogins(credentials, &error);
+        if (error)
             return fail(error);
         DemoResult result;
         if (!fillDemo(central, credentials, options, &result, &error) ||
             !writeAddressRows(credentials, address, true, &error) ||
             !setUpLogins(central, credentials, &error))
+            return fail(error);
+        QStringList removed = oldLogins;
+        for (const QString &login : LoginAccounts::userLogins(credentials, &error))
+            removed.removeAll(login);
+        if (error || !LoginAccounts::disableLogins(central, removed, &error))
             return fail(error);
         if (const QString failed = tx.commit(); !failed.isEmpty())
             return fail(failed);
@@ -412,9 +495,12 @@ private:
         options.vendor = m_parser.value(QStringLiteral("vendor"));
         if (!intOption(QStringLiteral("orders"), 0, &options.orders) ||
             !intOption(QStringLiteral("returns"), 0, &options.returns) ||
-            !intOption(QStringLiteral("inquiries"), 0, &options.inquiries))
+            !intOption(QStringLiteral("inquiries"), 0, &options.inquiries) ||
+            !intOption(QStringLiteral("released"), 0, &options.released))
             return 2;
-        if (options.orders + options.returns + options.inquiries == 0)
+        const bool sales = m_parser.isSet(QStringLiteral("sales"));
+        if (options.orders + options.returns + options.inquiries == 0 && !sales)
+        if (options.orders + options.returns + options.inquiries + options.released == 0)
             options.orders = 1;
         Db central;
         m_session.centralName = kCentral;
@@ -422,24 +508,43 @@ private:
             return 1;
         DbError error;
         Transaction tx(central);
+        if (!tx.isActive())
+            return fail(tx.error().detail().simplified());
         StoreSimResult result;
-        if (!simulateStore(central, options, &result, &error))
+        if (options.orders + options.returns + options.inquiries > 0 && !simulateStore(central, options, &result, &error))
+            return fail(error);
+        QDate today = QDate::currentDate();
+        if (m_parser.isSet(QStringLiteral("today"))) {
+            today = QDate::fromString(m_parser.value(QStringLiteral("today")), Qt::ISODate);
+            if (!today.isValid())
+                return fail(QStringLiteral("--today must be a date written YYYY-MM-DD"), 2);
+        }
+        StoreSalesResult figures;
+        if (sales && !simulateSales(central, options.store, options.vendor, today, &figures, &error))
             return fail(error);
         if (!tx.commit())
             return fail(QStringLiteral("commit failed on the central database"));
         for (const QString &slip : std::as_const(result.slipNumbers))
+            m_out << slip << Qt::endl;
+        if (sales)
+            m_out << "sales: " << figures.items << " items, " << figures.bundles << " bundles" << Qt::endl;
+        for (const QString &slip : std::as_const(result.releasedNumbers))
             m_out << slip << Qt::endl;
         return 0;
     }
 
     int addUser()
     {
-        for (const char *o : {"central", "credentials", "user", "password", "company"})
+        for (const char *o : {"central", "credentials", "user", "company"})
             if (!need(QString::fromLatin1(o)))
                 return 2;
         NewUser user;
         user.userId = m_parser.value(QStringLiteral("user"));
-        user.password = m_parser.value(QStringLiteral("password"));
+        // Without --password the password is asked for at the terminal (or read as one line from a
+        // pipe), so that it never stands on a command line.
+        user.password = m_parser.isSet(QStringLiteral("password"))
+                            ? m_parser.value(QStringLiteral("password"))
+                            : promptPassword(QStringLiteral("the new user ") + user.userId);
         user.company = m_parser.value(QStringLiteral("company"));
         user.name = m_parser.value(QStringLiteral("name"));
         user.level = m_parser.value(QStringLiteral("level"));
@@ -450,6 +555,8 @@ private:
             return 1;
         DbError error;
         PairTransaction tx(central, credentials);
+        if (const QString failed = tx.beginFailure(); !failed.isEmpty())
+            return fail(failed);
         if (!addPlatformUser(central, credentials, user, &error))
             return fail(error);
         if (const QString failed = tx.commit(); !failed.isEmpty())
@@ -468,11 +575,16 @@ private:
             return 1;
         DbError error;
         Transaction tx(credentials);
-        if (!resetUserPassword(credentials, m_parser.value(QStringLiteral("user")), &error))
+        if (!tx.isActive())
+            return fail(tx.error().detail().simplified());
+        QString oneTime;
+        if (!resetUserPassword(credentials, m_parser.value(QStringLiteral("user")), &oneTime, &error))
             return fail(error);
         if (!tx.commit())
             return fail(QStringLiteral("commit failed on the credential database"));
-        m_out << "password of " << m_parser.value(QStringLiteral("user")) << " reset" << Qt::endl;
+        // Shown this once and kept nowhere else: the operator hands it to the user, who must change it.
+        m_out << "password of " << m_parser.value(QStringLiteral("user"))
+              << " reset; one-time password: " << oneTime << Qt::endl;
         return 0;
     }
 
@@ -485,6 +597,8 @@ private:
             return 1;
         DbError error;
         PairTransaction tx(central, credentials);
+        if (const QString failed = tx.beginFailure(); !failed.isEmpty())
+            return fail(failed);
         if (!setUpLogins(central, credentials, &error))
             return fail(error);
         if (const QString failed = tx.commit(); !failed.isEmpty())

@@ -186,11 +186,11 @@ bool simulateStore(const Db &central, const StoreSimOptions &options, StoreSimRe
         return refuse(error, QStringLiteral("store code must have 6 characters: \"%1\"").arg(store));
     if (vendor.size() != 8)
         return refuse(error, QStringLiteral("vendor number must have 8 characters: \"%1\"").arg(vendor));
-    if (options.orders < 0 || options.returns < 0 || options.inquiries < 0)
+    if (options.orders < 0 || options.returns < 0 || options.inquiries < 0 || options.released < 0)
         return refuse(error, QStringLiteral("slip counts must not be negative"));
-    if (options.orders + options.returns + options.inquiries == 0)
-        return refuse(error,
-                      QStringLiteral("nothing to write: ask for at least one order, return or inquiry"));
+    if (options.orders + options.returns + options.inquiries + options.released == 0)
+        return refuse(error, QStringLiteral(
+                                 "nothing to write: ask for at least one order, return, inquiry or released slip"));
 
     const Params storeKey{{QStringLiteral("s"), store}, {QStringLiteral("v"), vendor}};
     const auto storeRows =
@@ -407,6 +407,67 @@ bool simulateStore(const Db &central, const StoreSimOptions &options, StoreSimRe
             if (result)
                 result->slipNumbers << number;
         }
+    }
+
+    const QStringList saleColumns = central.columnsOf(QStringLiteral("apsale"));
+    const QStringList invoiceColumns = central.columnsOf(QStringLiteral("ivmast"));
+    static const char *const kReleased[] = {"1", "4", "K", "J"};
+    for (int n = 0; n < options.released; ++n) {
+        const QString code = QLatin1String(kReleased[n % 4]);
+        // A purchase slip carries the number of the order it received, as in the stores' data.
+        const QString number = storesim::nextSlipNo(
+            central, code == QLatin1String("1") ? QStringLiteral("P") : code, store, error);
+        if (number.isEmpty())
+            return false;
+        const bool purchase = code == QLatin1String("1");
+        const double amount = 500.0 + double((n * 137 + number.right(3).toInt() * 31) % 2000);
+        const double tax = purchase ? std::round(amount * 0.05) : 0.0;
+        const Row sale{{QStringLiteral("bran_comp"), store},
+                       {QStringLiteral("slip_code"), code},
+                       {QStringLiteral("slip_no"), number},
+                       {QStringLiteral("fcty_no"), vendor},
+                       {QStringLiteral("slip_date"), today},
+                       {QStringLiteral("app_yymm"), demo::rocYearMonth(now.date())},
+                       {QStringLiteral("pay_day"), payDays},
+                       {QStringLiteral("close_yn"), QStringLiteral("P")},
+                       {QStringLiteral("in_amt"), purchase ? amount : 0.0},
+                       {QStringLiteral("return_amt"), code == QLatin1String("4") ? amount : 0.0},
+                       {QStringLiteral("de_amt"), 0.0},
+                       {QStringLiteral("allow_amt"), 0.0},
+                       {QStringLiteral("cut_amt"), code == QLatin1String("K") ? amount : 0.0},
+                       {QStringLiteral("com_price"), code == QLatin1String("J") ? amount : 0.0},
+                       {QStringLiteral("tax_amt"), tax},
+                       {QStringLiteral("modify_user"), buyer},
+                       {QStringLiteral("modify_pc"), QStringLiteral("pos-") + store},
+                       {QStringLiteral("modify_time"), now}};
+        if (!insertRow(central, QStringLiteral("apsale"), saleColumns, sale, error))
+            return false;
+        if (purchase) {
+            const bool invoiced = (n / 4) % 3 != 2;
+            const Row invoice{{QStringLiteral("bran_comp"), store},
+                              {QStringLiteral("inv_no"), invoiced ? QStringLiteral("ST") + number.right(8)
+                                                                  : QStringLiteral("未開")},
+                              {QStringLiteral("slip_code"), code},
+                              {QStringLiteral("slip_no"), number},
+                              {QStringLiteral("fcty_no"), vendor},
+                              {QStringLiteral("inv_amt"), amount + tax},
+                              {QStringLiteral("inv_ym"), demo::rocYearMonth(now.date())},
+                              {QStringLiteral("inv_close_yn"), invoiced ? QStringLiteral("Y") : none},
+                              {QStringLiteral("create_date"), today},
+                              {QStringLiteral("create_user"), buyer},
+                              {QStringLiteral("invi_type"), QStringLiteral("2")},
+                              {QStringLiteral("inv_date"), invoiced ? today : none},
+                              {QStringLiteral("recv_bran_comp"), store},
+                              {QStringLiteral("inv_net_amt"), amount},
+                              {QStringLiteral("inv_tax_amt"), tax},
+                              {QStringLiteral("modify_time"), now},
+                              {QStringLiteral("modify_user"), buyer},
+                              {QStringLiteral("cancel_yn"), none}};
+            if (!insertRow(central, QStringLiteral("ivmast"), invoiceColumns, invoice, error))
+                return false;
+        }
+        if (result)
+            result->releasedNumbers << number;
     }
     return true;
 }

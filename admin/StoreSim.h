@@ -14,15 +14,19 @@ struct StoreSimOptions
     int orders = 1;
     int returns = 0;
     int inquiries = 0;
+    // Source slips released for claiming: purchase, return, deduction and supplement slips in turn,
+    // each purchase slip with its invoice record (every third one still without invoice, "未開").
+    int released = 0;
 };
 
 struct StoreSimResult
 {
     QStringList slipNumbers;
+    QStringList releasedNumbers;
 };
 
-// Writes new slips with lines and their msg notices exactly as a store's program would. Caller owns the
-// transaction.
+// Writes new slips with lines and their msg notices, and released source slips with their invoice
+// records, exactly as a store's program would. Caller owns the transaction.
 bool simulateStore(const Db &central, const StoreSimOptions &options, StoreSimResult *result, DbError *error);
 
 namespace storesim {

@@ -2,9 +2,12 @@
 
 #include "foundation/credentials/LoginAccounts.h"
 #include "foundation/library/ImLib.h"
+#include "foundation/credentials/PasswordChange.h"
+#include "foundation/credentials/PasswordCodec.h"
 #include "platform/Settings.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 namespace ravo::admin {
 
@@ -18,11 +21,11 @@ bool refuse(DbError *error, const QString &text)
 
 // Each user gets a database password of its own: with the placeholder "?" every user would share the
 // default that the control record spells out, and anyone who once saw that record could log in as them.
-QString newDatabasePassword()
+QString randomText(int length)
 {
     static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghjkmnpqrstuvwxyz23456789";
     QString out;
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < length; ++i)
         out += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof(alphabet)) - 1)]);
     return out;
 }
@@ -65,18 +68,48 @@ bool ensureBusinessNumber(const Db &central, const QString &company, const QStri
         {{QStringLiteral("t"), taxNo}, {QStringLiteral("c"), company}, {QStringLiteral("now"), QDateTime::currentDateTime()}},
         error, "company registration");
 }
+
+QString newDatabasePassword()
+{
+    return randomText(16);
+}
+
+QString passwordProblem(const QString &password)
+{
+    switch (PasswordChange::checkRules(password)) {
+    case PasswordChange::Rule::Ok:
+        return {};
+    case PasswordChange::Rule::TooShort:
+    case PasswordChange::Rule::TooLong:
+        return QStringLiteral("password must have 4 to 8 characters");
+    case PasswordChange::Rule::RunOfThree:
+        return QStringLiteral("password must not repeat one character three times in a row");
+    case PasswordChange::Rule::BadCharacter:
+        return QStringLiteral(
+            "password may hold only letters, digits and ASCII punctuation (no blanks or line breaks)");
+    }
+    return {};
+}
 } // namespace
+
+bool isValidUserId(const QString &userId)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[a-z][a-z0-9]{1,7}$"));
+    return pattern.match(userId).hasMatch();
+}
 
 bool addPlatformUser(const Db &central, const Db &credentials, const NewUser &user, DbError *error)
 {
-    if (user.userId.isEmpty() || user.userId.size() > 8)
-        return refuse(error, QStringLiteral("user id must have 1 to 8 characters"));
-    if (!LoginAccounts::isValidLoginName(user.userId))
+    if (!isValidUserId(user.userId))
+        return refuse(error,
+                      QStringLiteral("user id must be a lower-case letter followed by 1 to 7 lower-case"
+                                     " letters or digits (it names the user's database login)"));
+    if (LoginAccounts::isReservedLoginName(user.userId))
         return refuse(
             error,
-            QStringLiteral("user id must be letters, digits or _ (it names the user's database login)"));
-    if (user.password.isEmpty() || user.password.size() > 8)
-        return refuse(error, QStringLiteral("password must have 1 to 8 characters"));
+            QStringLiteral("user id %1 is reserved (a role of the platform or the server)").arg(user.userId));
+    if (const QString problem = passwordProblem(user.password); !problem.isEmpty())
+        return refuse(error, problem);
     if (user.company.size() != 6)
         return refuse(error, QStringLiteral("company code must have 6 characters"));
     if (central.scalar(QStringLiteral("select count(*) from imbran where bran_comp = :c"),
@@ -106,10 +139,10 @@ bool addPlatformUser(const Db &central, const Db &credentials, const NewUser &us
     const bool stored =
         credentials.run(QStringLiteral("insert into twd (user_id, user_pwd, encode_yn, use_temp_yn, dbs_pwd,"
                                        " dbs_user, start_yn, create_time, modify_time)"
-                                       " values (:u, :user_pwd, '', '', :dbs_pwd, :du, '', :t, :t)"),
+                                       " values (:u, :user_pwd, 'Y', '', :dbs_pwd, :du, '', :t, :t)"),
                         {{QStringLiteral("u"), user.userId},
-                         {QStringLiteral("user_pwd"), user.password},
-                         {QStringLiteral("dbs_pwd"), newDatabasePassword()},
+                         {QStringLiteral("user_pwd"), Db::secret(PasswordCodec::enCode(user.password))},
+                         {QStringLiteral("dbs_pwd"), Db::secret(newDatabasePassword())},
                          {QStringLiteral("du"), user.userId},
                          {QStringLiteral("t"), now}},
                         error, "add credentials");
@@ -137,12 +170,20 @@ bool setUpLogins(const Db &central, const Db &credentials, DbError *error)
     return true;
 }
 
-bool resetUserPassword(const Db &credentials, const QString &userId, DbError *error)
+bool resetUserPassword(const Db &credentials, const QString &userId, QString *oneTimePassword, DbError *error)
 {
-    const QString marker = Settings::instance().value(QStringLiteral("login/reset_password"));
+    // A value nobody knows but the operator who hands it on: the shipped marker would let anyone who
+    // calls the change function first take the account over.
+    QString value;
+    do
+        value = randomText(8);
+    while (PasswordChange::checkRules(value) != PasswordChange::Rule::Ok ||
+           PasswordCodec::enCode(value) == PasswordCodec::resetMarker());
     const int n = credentials.affected(
-        QStringLiteral("update twd set user_pwd = :user_pwd, modify_time = :t where user_id = :u"),
-        {{QStringLiteral("user_pwd"), marker},
+        QStringLiteral(
+            "update twd set user_pwd = :user_pwd, encode_yn = 'Y', use_temp_yn = 'Y', modify_time = :t"
+            " where user_id = :u"),
+        {{QStringLiteral("user_pwd"), Db::secret(PasswordCodec::enCode(value))},
          {QStringLiteral("t"), QDateTime::currentDateTime()},
          {QStringLiteral("u"), userId}},
         error, "reset password");
@@ -150,6 +191,7 @@ bool resetUserPassword(const Db &credentials, const QString &userId, DbError *er
         return false;
     if (n == 0)
         return refuse(error, QStringLiteral("user %1 has no credential row").arg(userId));
+    *oneTimePassword = value;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "foundation/Connections.h"
 
+#include "foundation/ConnectionHealth.h"
 #include "foundation/DbUrl.h"
 #include "platform/WinPath.h"
 
@@ -62,7 +63,15 @@ QString Connections::localWorkDatabasePath()
 
 bool Connections::isOpen(const QString &name) const
 {
-    return QSqlDatabase::contains(name) && QSqlDatabase::database(name, false).isOpen();
+    return Db(name == DBSP ? DBS0 : name).isOpen();
+}
+
+bool Connections::isOpenAtExit(const QString &name) const
+{
+    const QString target = name == DBSP ? DBS0 : name;
+    if (ConnectionHealth::isLost(target))
+        return ConnectionHealth::instance().reviveNow(target, ExitConnectTimeoutSec);
+    return QSqlDatabase::contains(target) && QSqlDatabase::database(target, false).isOpen();
 }
 
 bool Connections::open(const QString &name, DbError *error)
@@ -117,6 +126,7 @@ bool Connections::openDataSource(const QString &name, const DataSource &source, 
         url.database = source.database;
         url.user = login->user;
         url.password = login->password;
+        url.sslMode = source.sslMode;
         return openDbUrl(url, name, false, error);
     }
     if (QSqlDatabase::contains(name))

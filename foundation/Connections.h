@@ -45,7 +45,13 @@ public:
     // The connection, opened on first use. When opening fails the returned Db is not open and
     // its statements fail with the driver's message.
     Db db(const QString &name, DbError *error = nullptr);
+    // Open, or revived now after the server dropped it (see Db::isOpen).
     bool isOpen(const QString &name) const;
+    // The same as a program ends: a dropped connection is tried once more at once, whatever the
+    // pause between attempts, with a short connect timeout, so that the session log is checked out
+    // if the server is back and the program does not hang if it is not.
+    bool isOpenAtExit(const QString &name) const;
+    static constexpr int ExitConnectTimeoutSec = 3;
 
     // DBSP is DBS0 when the network selector is "2" and DBS when it is "3".
     static QString numberingConnection(const QString &netSelector);

@@ -1,11 +1,15 @@
 #include "foundation/Db.h"
 
+#include "foundation/ConnectionHealth.h"
 #include "platform/Settings.h"
 
 #include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QTimeZone>
+#include <algorithm>
+
+#include <libpq-fe.h>
 
 Q_LOGGING_CATEGORY(lcSql, "ravo.sql", QtWarningMsg)
 
@@ -26,13 +30,46 @@ bool mentions(const QString &sql, const QString &placeholder)
     return false;
 }
 
+bool isSecret(const QVariant &value)
+{
+    return value.metaType() == QMetaType::fromType<Secret>();
+}
+
+// Replaces each whole-word use of `placeholder` in `sql`.
+QString replacePlaceholder(QString sql, const QString &placeholder, const QString &with)
+{
+    qsizetype from = 0;
+    while ((from = sql.indexOf(placeholder, from)) >= 0) {
+        const qsizetype end = from + placeholder.size();
+        if (end >= sql.size() || !(sql.at(end).isLetterOrNumber() || sql.at(end) == QLatin1Char('_'))) {
+            sql.replace(from, placeholder.size(), with);
+            from += with.size();
+        } else {
+            from = end;
+        }
+    }
+    return sql;
+}
+
+PGconn *pgConnection(const QSqlDatabase &db)
+{
+    if (!db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    // Qt registers the handle under the struct's name.
+    if (handle.isValid() &&
+        (qstrcmp(handle.typeName(), "pg_conn*") == 0 || qstrcmp(handle.typeName(), "PGconn*") == 0))
+        return *static_cast<PGconn *const *>(handle.data());
+    return nullptr;
+}
+
 QString describeParams(const Params &params)
 {
     QStringList parts;
     for (auto it = params.cbegin(); it != params.cend(); ++it) {
         // Anything that looks like a secret stays out of the trace.
-        if (it.key().contains(QLatin1String("pwd"), Qt::CaseInsensitive)
-            || it.key().contains(QLatin1String("pass"), Qt::CaseInsensitive))
+        if (isSecret(it.value()) || it.key().contains(QLatin1String("pwd"), Qt::CaseInsensitive) ||
+            it.key().contains(QLatin1String("pass"), Qt::CaseInsensitive))
             parts << it.key() + QStringLiteral("=***");
         else
             parts << it.key() + QLatin1Char('=') + it.value().toString();
@@ -54,7 +91,11 @@ bool Db::isValid() const
 
 bool Db::isOpen() const
 {
-    return isValid() && QSqlDatabase::database(m_name, false).isOpen();
+    if (!isValid())
+        return false;
+    if (QSqlDatabase::database(m_name, false).isOpen())
+        return true;
+    return ConnectionHealth::isLost(m_name) && ConnectionHealth::instance().revive(m_name);
 }
 
 QSqlDatabase Db::database() const
@@ -62,8 +103,76 @@ QSqlDatabase Db::database() const
     return QSqlDatabase::database(m_name, false);
 }
 
+QVariant Db::secret(const QString &value)
+{
+    return QVariant::fromValue(Secret{value});
+}
+
+// Each secret goes to the server once, as an out-of-line parameter of the extended protocol, into a
+// setting of this session only; the statement reads it back by name. Other sessions see neither, and
+// a rolled-back transaction takes the setting back with it.
+bool Db::passSecretsOutOfLine(QString *sql, const Params &params, QStringList *settings, DbError *error) const
+{
+    PGconn *conn = nullptr;
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        if (!isSecret(it.value()))
+            continue;
+        const QString placeholder = QLatin1Char(':') + it.key();
+        if (!mentions(*sql, placeholder))
+            continue;
+        const QString value = it.value().value<Secret>().value;
+        if (value.isNull()) {
+            *sql = replacePlaceholder(*sql, placeholder, QStringLiteral("cast(null as text)"));
+            continue;
+        }
+        if (!conn)
+            conn = pgConnection(database());
+        if (!conn) {
+            if (error)
+                *error = DbError{QString(),
+                                 QStringLiteral("no PostgreSQL connection handle to pass a secret value"),
+                                 *sql, QStringLiteral("Db")};
+            return false;
+        }
+        const QString setting = QStringLiteral("ravo.secret_") + it.key().toLower();
+        const QByteArray name = setting.toUtf8();
+        const QByteArray data = value.toUtf8();
+        const char *values[2] = {name.constData(), data.constData()};
+        PGresult *res = PQexecParams(conn, "select pg_catalog.set_config($1, $2, false)", 2, nullptr, values,
+                                     nullptr, nullptr, 0);
+        const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK;
+        const QString failure = ok ? QString() : QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+        PQclear(res);
+        if (!ok) {
+            if (error)
+                *error = DbError{QString(), failure, *sql, QStringLiteral("Db")};
+            forgetSecrets(*settings);
+            return false;
+        }
+        settings->append(setting);
+        *sql = replacePlaceholder(*sql, placeholder,
+                                  QStringLiteral("pg_catalog.current_setting('%1')").arg(setting));
+    }
+    return true;
+}
+
+void Db::forgetSecrets(const QStringList &settings) const
+{
+    PGconn *conn = settings.isEmpty() ? nullptr : pgConnection(database());
+    if (!conn)
+        return;
+    for (const QString &setting : settings) {
+        // The setting name is ours (a parameter key), the value empty: nothing secret in this text.
+        const QByteArray sql =
+            QStringLiteral("select pg_catalog.set_config('%1', '', false)").arg(setting).toUtf8();
+        PQclear(PQexec(conn, sql.constData()));
+    }
+}
+
 QVariant Db::bindable(const QVariant &value) const
 {
+    if (isSecret(value))
+        return value.value<Secret>().value;
     switch (value.typeId()) {
     case QMetaType::QDateTime:
         return value.toDateTime().isValid() ? QVariant(formatDateTime(value.toDateTime()))
@@ -78,42 +187,104 @@ QVariant Db::bindable(const QVariant &value) const
 std::optional<QSqlQuery> Db::exec(const QString &sql, const Params &params, DbError *error,
                                   const char *where) const
 {
-    QElapsedTimer timer;
-    timer.start();
-    if (!isOpen()) {
+    const QString from = QString::fromLatin1(where ? where : "");
+    ConnectionHealth &health = ConnectionHealth::instance();
+    // The rest of a transaction the loss cut off must not run on a new session as separate writes.
+    if (health.transactionCut(m_name)) {
         if (error)
-            *error = DbError{QString(), QStringLiteral("connection %1 is not open").arg(m_name), sql,
-                             QString::fromLatin1(where ? where : "")};
+            *error = ConnectionHealth::lostError(QStringLiteral("transaction cut off by the lost connection"), sql, from);
         return std::nullopt;
     }
+    if (!isOpen()) {
+        if (error) {
+            const QString text = QStringLiteral("connection %1 is not open").arg(m_name);
+            *error = ConnectionHealth::isLost(m_name) ? ConnectionHealth::lostError(text, sql, from)
+                                                      : DbError{QString(), text, sql, from};
+        }
+        return std::nullopt;
+    }
+    bool sent = false;
+    std::optional<QSqlQuery> query = attempt(sql, params, &sent, error);
+    if (!query)
+        return std::nullopt;
+    if (query->lastError().type() == QSqlError::NoError) {
+        if (error)
+            *error = DbError{};
+        return query;
+    }
+    QSqlError failure = query->lastError();
+    if (!ConnectionHealth::isConnectionLoss(database(), failure)) {
+        if (error)
+            *error = DbError{QString(), failure.text(), sql, from};
+        qCWarning(lcSql).noquote() << m_name << "failed:" << failure.text() << "in" << sql;
+        return std::nullopt;
+    }
+    qCWarning(lcSql).noquote() << m_name << "connection lost:" << failure.text() << "in" << sql;
+    if (health.inTransaction(m_name)) {
+        // Whatever the transaction wrote went with the session; its owner reports it not saved.
+        health.cutTransaction(m_name);
+    } else if (!sent || ConnectionHealth::isReadOnly(sql) || ConnectionHealth::provesNotCarriedOut(failure)) {
+        // Safe to send once more: it never reached the server, only reads, or the server ended the
+        // session before carrying it out.
+        query.reset();
+        if (health.revive(m_name)) {
+            query = attempt(sql, params, &sent, error);
+            if (!query)
+                return std::nullopt;
+            if (query->lastError().type() == QSqlError::NoError) {
+                if (error)
+                    *error = DbError{};
+                return query;
+            }
+            failure = query->lastError();
+            qCWarning(lcSql).noquote() << m_name << "failed again:" << failure.text() << "in" << sql;
+            if (!ConnectionHealth::isConnectionLoss(database(), failure)) {
+                if (error)
+                    *error = DbError{QString(), failure.text(), sql, from};
+                return std::nullopt;
+            }
+        }
+    }
+    if (error)
+        *error = ConnectionHealth::lostError(failure.text(), sql, from);
+    return std::nullopt;
+}
+
+// One try of a statement. `sent` tells whether it got as far as being executed: a statement whose
+// preparation failed was never carried out.
+std::optional<QSqlQuery> Db::attempt(const QString &sql, const Params &params, bool *sent, DbError *error) const
+{
+    QElapsedTimer timer;
+    timer.start();
+    QString text = sql;
+    QStringList secretSettings;
+    if (m_dialect.isPostgreSQL() &&
+        std::any_of(params.cbegin(), params.cend(), [](const QVariant &v) { return isSecret(v); }) &&
+        !passSecretsOutOfLine(&text, params, &secretSettings, error))
+        return std::nullopt;
     QSqlQuery query(database());
     query.setForwardOnly(true);
     bool ok = true;
+    *sent = false;
     if (params.isEmpty()) {
-        ok = query.exec(sql);
+        *sent = true;
+        ok = query.exec(text);
     } else {
-        ok = query.prepare(sql);
+        ok = query.prepare(text);
         if (ok) {
             for (auto it = params.cbegin(); it != params.cend(); ++it) {
                 const QString placeholder = QLatin1Char(':') + it.key();
-                if (mentions(sql, placeholder))
+                if (mentions(text, placeholder))
                     query.bindValue(placeholder, bindable(it.value()));
             }
+            *sent = true;
             ok = query.exec();
         }
     }
+    forgetSecrets(secretSettings);
     qCDebug(lcSql).noquote() << m_name << sql << "[" << describeParams(params) << "]"
                              << (ok ? "ok" : "FAILED") << "rows:" << query.numRowsAffected()
                              << "ms:" << timer.elapsed();
-    if (!ok) {
-        if (error)
-            *error = DbError{QString(), query.lastError().text(), sql,
-                             QString::fromLatin1(where ? where : "")};
-        qCWarning(lcSql).noquote() << m_name << "failed:" << query.lastError().text() << "in" << sql;
-        return std::nullopt;
-    }
-    if (error)
-        *error = DbError{};
     return query;
 }
 
@@ -164,35 +335,88 @@ QDateTime Db::serverNow(DbError *error) const
     return QDateTime(dt.date(), dt.time());
 }
 
-bool Db::transaction() const
+bool Db::transaction(DbError *error) const
 {
     QSqlDatabase db = database();
+    bool ok = false;
+    QString failure;
     if (m_dialect.isSQLite()) {
         // Take the write lock at once, so two writers never both read a counter before updating it.
         QSqlQuery q(db);
-        return q.exec(QStringLiteral("begin immediate"));
+        ok = q.exec(QStringLiteral("begin immediate"));
+        failure = q.lastError().text();
+    } else {
+        ok = beginOnServer();
+        failure = database().lastError().text();
     }
-    return db.transaction();
+    if (!ok) {
+        qCWarning(lcSql).noquote() << m_name << "cannot begin a transaction:" << failure;
+        if (error)
+            *error = DbError{QStringLiteral("cannot begin a transaction on %1 (the database is busy or"
+                                            " unreachable); nothing was written")
+                                 .arg(m_name),
+                             failure, QString(), QStringLiteral("Db::transaction")};
+    }
+    return ok;
 }
 
-bool Db::commit() const
+bool Db::commit(DbError *error) const
 {
+    // A transaction the lost connection cut off has nothing left to commit.
+    if (ConnectionHealth::instance().transactionEnded(m_name)) {
+        if (error)
+            *error = ConnectionHealth::lostError(QStringLiteral("transaction cut off by the lost connection"),
+                                                 QString(), QStringLiteral("Db::commit"));
+        return false;
+    }
     QSqlDatabase db = database();
+    bool ok = false;
+    QString failure;
     if (m_dialect.isSQLite()) {
         QSqlQuery q(db);
-        return q.exec(QStringLiteral("commit"));
+        ok = q.exec(QStringLiteral("commit"));
+        failure = q.lastError().text();
+    } else {
+        ok = db.commit();
+        failure = db.lastError().text();
     }
-    return db.commit();
+    if (!ok) {
+        // A commit that did not happen must not leave the transaction open for later statements to
+        // finish by accident.
+        rollback();
+        qCWarning(lcSql).noquote() << m_name << "commit failed:" << failure;
+        if (error)
+            *error = DbError{QStringLiteral("commit failed on %1; nothing was written").arg(m_name), failure,
+                             QString(), QStringLiteral("Db::commit")};
+    }
+    return ok;
 }
 
 bool Db::rollback() const
 {
+    // The server threw a cut-off transaction away with its session.
+    if (ConnectionHealth::instance().transactionEnded(m_name))
+        return true;
     QSqlDatabase db = database();
     if (m_dialect.isSQLite()) {
         QSqlQuery q(db);
         return q.exec(QStringLiteral("rollback"));
     }
     return db.rollback();
+}
+
+bool Db::beginOnServer() const
+{
+    if (!isOpen())
+        return false;
+    QSqlDatabase db = database();
+    bool begun = db.transaction();
+    // Nothing has started yet, so asking again on a revived connection cannot do anything twice.
+    if (!begun && ConnectionHealth::isConnectionLoss(db, db.lastError()) && ConnectionHealth::instance().revive(m_name))
+        begun = db.transaction();
+    if (begun)
+        ConnectionHealth::instance().transactionBegun(m_name);
+    return begun;
 }
 
 bool Db::tableExists(const QString &table) const
@@ -262,7 +486,7 @@ QString Db::formatDateTime(const QDateTime &dt)
 
 Transaction::Transaction(const Db &db) : m_db(db)
 {
-    m_active = m_db.transaction();
+    m_active = m_db.transaction(&m_error);
 }
 
 Transaction::~Transaction()
@@ -276,7 +500,7 @@ bool Transaction::commit()
     if (!m_active)
         return false;
     m_active = false;
-    return m_db.commit();
+    return m_db.commit(&m_error);
 }
 
 } // namespace ravo

@@ -4,9 +4,16 @@
 #include "platform/Settings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QUrl>
+#include <QUrlQuery>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace ravo {
 
@@ -39,10 +46,25 @@ DbUrl DbUrl::parse(const QString &text, QString *problem)
         out.database = url.path().mid(1);
         if (out.database.isEmpty())
             return fail(QStringLiteral("postgresql URL without a database name"));
+        const QUrlQuery query(url);
+        out.sslMode = query.queryItemValue(QStringLiteral("sslmode"), QUrl::FullyDecoded);
+        out.sslRootCert = query.queryItemValue(QStringLiteral("sslrootcert"), QUrl::FullyDecoded);
+        if (!out.sslMode.isEmpty() && !isSslMode(out.sslMode))
+            return fail(
+                QStringLiteral("unknown sslmode %1 (disable, allow, prefer, require, verify-ca, verify-full)")
+                    .arg(out.sslMode));
         return out;
     }
     return fail(QStringLiteral("unknown database URL (use sqlite:PATH or postgresql://user:password@host:port/db): %1")
                     .arg(text.section(QLatin1Char('@'), -1)));
+}
+
+bool DbUrl::isSslMode(const QString &mode)
+{
+    static const QStringList modes{QStringLiteral("disable"),   QStringLiteral("allow"),
+                                   QStringLiteral("prefer"),    QStringLiteral("require"),
+                                   QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+    return modes.contains(mode);
 }
 
 QString DbUrl::display() const
@@ -53,6 +75,41 @@ QString DbUrl::display() const
         return QStringLiteral("postgresql://%1@%2:%3/%4").arg(user, host).arg(port).arg(database);
     return QStringLiteral("(invalid)");
 }
+
+namespace {
+// A database file holds passwords (encoded or hashed, but readable by whoever can read the file): a new
+// one is made for its owner only, and so is a folder made for it. SQLite gives its journal files the
+// mode of the database file.
+bool createPrivately(const QFileInfo &file, DbError *error)
+{
+    const QString folder = file.absolutePath();
+    if (!QFileInfo::exists(folder)) {
+        if (!QDir().mkpath(folder) ||
+            !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+            if (error)
+                *error = DbError{
+                    QString(), QStringLiteral("cannot create the folder %1").arg(folder), {}, "openDbUrl"};
+            return false;
+        }
+    }
+    if (file.exists())
+        return true;
+    const int fd = ::open(QFile::encodeName(file.absoluteFilePath()).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+    else if (errno != EEXIST) {
+        if (error)
+            *error =
+                DbError{QString(),
+                        QStringLiteral("cannot create the database file %1").arg(file.absoluteFilePath()),
+                        {},
+                        "openDbUrl"};
+        return false;
+    }
+    return true;
+}
+} // namespace
 
 bool prepareSession(const QString &connectionName, DbError *error)
 {
@@ -85,8 +142,8 @@ bool openDbUrl(const DbUrl &url, const QString &connectionName, bool createSqlit
                 *error = DbError{QString(), QStringLiteral("database file not found: %1").arg(url.path), {}, "openDbUrl"};
             return false;
         }
-        if (createSqlite)
-            QDir().mkpath(info.absolutePath());
+        if (createSqlite && !createPrivately(info, error))
+            return false;
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         db.setDatabaseName(url.path);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
@@ -97,7 +154,28 @@ bool openDbUrl(const DbUrl &url, const QString &connectionName, bool createSqlit
         db.setDatabaseName(url.database);
         db.setUserName(url.user);
         db.setPassword(url.password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        QString options = QStringLiteral("connect_timeout=10");
+        if (!url.sslMode.isEmpty()) {
+            // Qt joins the options into libpq's connection string with blanks: nothing else may reach it.
+            const QString root =
+                url.sslRootCert.isEmpty()
+                    ? Settings::instance().value(QStringLiteral("database/ssl_root_cert")).trimmed()
+                    : url.sslRootCert;
+            static const QRegularExpression plainPath(QStringLiteral("^[^\\s;'\"\\\\=]+$"));
+            if (!DbUrl::isSslMode(url.sslMode) || (!root.isEmpty() && !plainPath.match(root).hasMatch())) {
+                if (error)
+                    *error = DbError{QString(),
+                                     QStringLiteral("unusable TLS settings (sslmode %1, CA file %2)")
+                                         .arg(url.sslMode, root),
+                                     {},
+                                     "openDbUrl"};
+                return false;
+            }
+            options += QStringLiteral(";sslmode=") + url.sslMode;
+            if (!root.isEmpty() && url.sslMode.startsWith(QLatin1String("verify")))
+                options += QStringLiteral(";sslrootcert=") + root;
+        }
+        db.setConnectOptions(options);
     } else {
         if (error)
             *error = DbError{QString(), QStringLiteral("invalid database URL"), {}, "openDbUrl"};

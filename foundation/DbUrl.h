@@ -17,6 +17,13 @@ struct DbUrl
     QString user;
     QString password;
     QString database;
+    // TLS of a PostgreSQL connection (libpq's sslmode; empty: the client library's default) and the
+    // CA file a verify-* mode checks the server against (empty: setting database/ssl_root_cert).
+    // URLs give them as ?sslmode=...&sslrootcert=...
+    QString sslMode;
+    QString sslRootCert;
+
+    static bool isSslMode(const QString &mode);
 
     static DbUrl parse(const QString &text, QString *problem = nullptr);
     bool isValid() const { return kind != Kind::Invalid; }

@@ -48,6 +48,18 @@ void Prompter::setProgramTitle(const QString &title)
 
 Prompter::Answer WidgetPrompter::show(const QString &text, int buttons, Kind kind, const QString &title)
 {
+    // A timer that ticks while a message is open (its box runs an event loop) must not pile the same
+    // message up behind it, as happens while the server is away.
+    static QStringList open;
+    if ((buttons & ~Ok) == 0 && open.contains(text))
+        return Ok;
+    open << text;
+    struct Shown
+    {
+        QStringList &list;
+        ~Shown() { list.removeLast(); }
+    } shown{open};
+
     QMessageBox box(QApplication::activeWindow());
     box.setObjectName(QStringLiteral("messageBox"));
     box.setText(text);

@@ -1,9 +1,11 @@
 #include "lobby/LobbyMainWindow.h"
 
+#include "company/RegistrationChangeWindow.h"
 #include "foundation/Clock.h"
 #include "foundation/Connections.h"
 #include "foundation/Prompter.h"
 #include "foundation/SessionContext.h"
+#include "foundation/credentials/DbLogin.h"
 #include "foundation/library/ImLib.h"
 #include "foundation/workwindow/ValueLabel.h"
 #include "foundation/workwindow/WindowPlacement.h"
@@ -57,7 +59,7 @@ bool LobbyMainWindow::openWebSite()
 {
     const QUrl url(Settings::instance().value(QStringLiteral("network/web_address")));
     // Only a web page may be opened this way: the address comes from a file an administrator edits.
-    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+    if (!LaunchPanel::isWebAddress(url))
         return false;
     return urlOpener()(url);
 }
@@ -120,10 +122,13 @@ void LobbyMainWindow::buildUi()
     connect(m_panel, &LaunchPanel::textFileRequested, this,
             [this](const QString &path) { TextViewer::showFile(path, this); });
     connect(m_panel, &LaunchPanel::updateRequested, this, [] { openWebSite(); });
-    // Their windows belong to the claims and company subsystems; until they exist the user is told.
+    // Its window belongs to the claims subsystem; until it exists the user is told.
     auto notYet = [this] { Prompter::current().inform(QStringLiteral("本功能尚未開放!")); };
     connect(m_panel, &LaunchPanel::authCodeRegistrationRequested, this, notYet);
-    connect(m_panel, &LaunchPanel::companyChangeRequestRequested, this, notYet);
+    connect(m_panel, &LaunchPanel::companyChangeRequestRequested, this, [this] {
+        company::RegistrationChangeWindow window(this);
+        window.exec();
+    });
 }
 
 QString LobbyMainWindow::statusText() const
@@ -192,6 +197,7 @@ LobbyMainWindow::StartOutcome LobbyMainWindow::startUp()
     ModuleLauncher &launcher = m_panel->launcher();
     launcher.setUserId(m_login.userId());
     launcher.setLoginPassword(m_login.loginPasswordText());
+    launcher.setPasswordMustChange(DbLogin::instance().mustChangePassword(m_login.userId()));
     m_panel->setEnabled(true);
     m_panel->setLoggedIn(true);
     showStatus(QString());
@@ -224,8 +230,8 @@ void LobbyMainWindow::startTimers()
         window.exec();
     });
     connect(m_timers, &PortalTimers::closeRequested, this, [this] {
-        // The hour is over: the timers have checked the run out already.
-        m_checkedOut = true;
+        // The hour is over: the timers have checked the run out, unless the server was away then.
+        m_checkedOut = m_timers->checkedOut();
         close();
     });
     m_timers->start(SessionContext::current().start_time_local);
@@ -239,7 +245,7 @@ void LobbyMainWindow::checkOut()
     if (m_timers)
         m_timers->stop();
     SessionContext &ctx = SessionContext::current();
-    if (ctx.log_id > 0 && Connections::instance().isOpen(Connections::DBS0))
+    if (ctx.log_id > 0 && Connections::instance().isOpenAtExit(Connections::DBS0))
         ImLib::instance().closeSessionLog(ctx.log_id);
 }
 

@@ -207,7 +207,7 @@ PortalLogin::Result PortalLogin::afterLogin(const std::function<bool()> &setOdbc
     if (verdict.refusal == RunControl::StartVerdict::DatabaseError)
         return failed(verdict.error);
     if (verdict.refusal == RunControl::StartVerdict::SameUserElsewhere) {
-        refuse(result, RunControl::sameUserWarning(verdict.otherPc));
+        refuse(result, RunControl::sameUserRefusal(verdict));
         return result;
     }
 

@@ -222,6 +222,8 @@ std::optional<SentMail> MessageRecords::sendMail(const OutgoingMail &mail, DbErr
             {{QStringLiteral("src_msg_key"), sent.src_msg_key}, {QStringLiteral("msg_memo"), mail.body}},
             error, "MessageRecords::sendMail"))
         return std::nullopt;
+    if (mail.alongside && !mail.alongside(m_db, error))
+        return std::nullopt;
     if (!tx.commit()) {
         if (error) {
             error->driverText = m_db.database().lastError().text();

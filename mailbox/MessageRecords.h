@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -49,6 +50,9 @@ struct OutgoingMail
     QString keyLead;
     // The replenishment notice keeps its text in msg_memo and has no mailmsg row.
     bool bodyInMemo = false;
+    // Written in the sending's own transaction after the rows (a writer's mark that the mail went
+    // out); false undoes the sending.
+    std::function<bool(const Db &db, DbError *error)> alongside;
 };
 
 struct SentMail

@@ -120,6 +120,8 @@ bool OrderPickupRules::query(OrderConditions &conditions)
     DbError error;
     const bool ok = m_result.setQuery(m_db, sql, params, &error);
     if (!ok) {
+        // The grid is empty now: the count of an earlier query must not stand over it.
+        setMessage(QString());
         setCurrentRow(-1);
         showDbError(error);
         return false;

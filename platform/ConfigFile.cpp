@@ -6,6 +6,10 @@
 #include <QSaveFile>
 #include <QTextStream>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace ravo {
 
 namespace {
@@ -17,14 +21,35 @@ QString stripLineEnd(QString line)
 }
 } // namespace
 
+// A key file linked to /dev/zero would be read forever, a FIFO would block the start-up.
+std::optional<QByteArray> readControlFile(const QString &path, qint64 limit)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QByteArray content;
+    char buffer[4096];
+    ssize_t n = 0;
+    while (content.size() < limit && (n = ::read(fd, buffer, sizeof buffer)) > 0)
+        content.append(buffer, qsizetype(std::min<qint64>(n, limit - content.size())));
+    ::close(fd);
+    return content;
+}
+
 QString readConfigValue(const QString &fileName, const QString &key)
 {
-    QFile file(WinPath::map(QStringLiteral("c:\\ravo\\pub\\") + fileName + QStringLiteral(".txt")));
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> content =
+        readControlFile(WinPath::map(QStringLiteral("c:\\ravo\\pub\\") + fileName + QStringLiteral(".txt")));
+    if (!content)
         return {};
     QString found;
-    while (!file.atEnd()) {
-        const QString line = stripLineEnd(QString::fromLocal8Bit(file.readLine()));
+    for (const QByteArray &raw : content->split('\n')) {
+        const QString line = stripLineEnd(QString::fromLocal8Bit(raw));
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0)
             continue;
@@ -36,10 +61,11 @@ QString readConfigValue(const QString &fileName, const QString &key)
 
 QString readFirstLine(const QString &windowsPath)
 {
-    QFile file(WinPath::map(windowsPath));
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> content = readControlFile(WinPath::map(windowsPath));
+    if (!content)
         return {};
-    return stripLineEnd(QString::fromLocal8Bit(file.readLine()));
+    const qsizetype end = content->indexOf('\n');
+    return stripLineEnd(QString::fromLocal8Bit(end < 0 ? *content : content->left(end)));
 }
 
 bool writeOnlyLine(const QString &windowsPath, const QString &text)

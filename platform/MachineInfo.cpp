@@ -1,6 +1,9 @@
 #include "platform/MachineInfo.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QHostInfo>
 #include <QNetworkInterface>
 #include <QSysInfo>
@@ -20,6 +23,20 @@ QString pcName()
 {
     const QByteArray env = qgetenv("RAVO_PC_NAME");
     return normalizePcName(env.isEmpty() ? QSysInfo::machineHostName() : QString::fromLocal8Bit(env));
+}
+
+bool otherCopyOfThisProgramRuns()
+{
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QString ownPid = QString::number(QCoreApplication::applicationPid());
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : pids) {
+        if (pid == ownPid || !pid.front().isDigit())
+            continue;
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == self)
+            return true;
+    }
+    return false;
 }
 
 QString localIpAddress()

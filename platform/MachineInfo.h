@@ -15,4 +15,8 @@ QString localIpAddress();
 // the machine id, so a registration made on a PC keeps matching that PC.
 QString processorSignature();
 
+// Whether another process of this PC runs the same program file as this process (as far as this
+// user may see other processes).
+bool otherCopyOfThisProgramRuns();
+
 } // namespace ravo

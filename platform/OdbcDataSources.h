@@ -18,6 +18,7 @@ struct DataSource
     int port = 0;
     QString database; // database name, or the file path of a SQLite entry
     QString user;     // optional default user of the entry; logins replace it
+    QString sslMode;  // PostgreSQL entries: libpq's sslmode ("SSLmode")
 
     bool exists() const { return kind != Kind::Missing; }
 };
@@ -26,6 +27,10 @@ class OdbcDataSources
 {
 public:
     static DataSource read(const QString &name);
+
+    // The SSLmode written into PostgreSQL entries: the setting database/ssl_mode, else "verify-full"
+    // when the settings name a CA file (database/ssl_root_cert), else "prefer".
+    static QString defaultSslMode();
 
     // Writes one user data source; an entry of the same name is replaced. Passwords are never stored.
     static bool writePostgreSQL(const QString &name, const QString &server, int port, const QString &database);

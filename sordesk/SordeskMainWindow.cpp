@@ -10,7 +10,13 @@
 #include "foundation/library/ImLib.h"
 #include "foundation/workwindow/ValueLabel.h"
 #include "foundation/workwindow/WindowPlacement.h"
+#include "company/CompanyDataWindow.h"
+#include "company/PickupPasswordWindow.h"
+#include "company/RegistrationChangeWindow.h"
+#include "jointpurchase/JointPurchaseWindow.h"
 #include "orders/OrderWindow.h"
+#include "replenishment/SuggestionSlipWindow.h"
+#include "replenishment/SuggestionTableWindow.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -35,6 +41,17 @@ std::map<Target, SordeskMainWindow::WindowFactory> &factories()
 {
     static std::map<Target, SordeskMainWindow::WindowFactory> registry{
         {Target::OrderQuery, [](QWidget *parent) -> QDialog * { return new orders::OrderWindow(parent); }},
+        {Target::ReplenishmentTable,
+         [](QWidget *parent) -> QDialog * { return new replenishment::SuggestionTableWindow(parent); }},
+        {Target::SuggestionSlips,
+         [](QWidget *parent) -> QDialog * { return new replenishment::SuggestionSlipWindow(parent); }},
+        {Target::CompanyData, [](QWidget *parent) -> QDialog * { return new company::CompanyDataWindow(parent); }},
+        {Target::PickupPassword,
+         [](QWidget *parent) -> QDialog * { return new company::PickupPasswordWindow(parent); }},
+        {Target::RegistrationChange,
+         [](QWidget *parent) -> QDialog * { return new company::RegistrationChangeWindow(parent); }},
+        {Target::JointPurchase,
+         [](QWidget *parent) -> QDialog * { return new jointpurchase::JointPurchaseWindow(parent); }},
     };
     return registry;
 }
@@ -289,7 +306,7 @@ void SordeskMainWindow::closeEvent(QCloseEvent *event)
 
 void SordeskMainWindow::checkOut()
 {
-    m_rules.checkOut(Connections::instance().isOpen(Connections::DBS0));
+    m_rules.checkOut(Connections::instance().isOpenAtExit(Connections::DBS0));
 }
 
 } // namespace ravo::sordesk

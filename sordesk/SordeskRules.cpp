@@ -4,16 +4,10 @@
 #include "foundation/Connections.h"
 #include "foundation/Prompter.h"
 #include "foundation/SessionContext.h"
-#include "foundation/credentials/LoginSetup.h"
 #include "foundation/library/ImLib.h"
 #include "foundation/sessionlog/RunControl.h"
-#include "platform/ConfigFile.h"
-#include "platform/MachineInfo.h"
+#include "foundation/shell/ModuleStartUp.h"
 #include "sordesk/SordeskMenu.h"
-
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcSordesk, "ravo.sordesk", QtWarningMsg)
 
 namespace ravo::sordesk {
 
@@ -24,28 +18,13 @@ const QString SordeskRules::PortalProjectId = QStringLiteral("lobbyx");
 const QString SordeskRules::DefaultTitle = QStringLiteral(" 配銷通路平台 ");
 const QString SordeskRules::RealTimeTitle = QStringLiteral(" 通路即時資訊 ");
 
-const QString SordeskRules::PortalTooOldMessage =
-    QStringLiteral("您的主畫面版本過舊! 請先更新主畫面,再進入本作業.");
-const QString SordeskRules::ProjectMissingPrefix = QStringLiteral("對不起!專案代碼錯誤!(");
-const QString SordeskRules::SuspendedMessage = QStringLiteral("對不起!本系統暫停使用!");
-const QString SordeskRules::ForcedUpdateMessage =
-    QStringLiteral("對不起! 版本過舊,無法執行! 請立即 【版本更新】!");
-const QString SordeskRules::UnknownUserMessage = QStringLiteral("對不起!您無法使用本系統.");
-const QString SordeskRules::NewerVersionMessage = QStringLiteral("本系統有新版本! 建議您版本更新.");
+const QString SordeskRules::PortalTooOldMessage = ModuleStartUp::PortalTooOldMessage;
+const QString SordeskRules::ProjectMissingPrefix = ModuleStartUp::ProjectMissingPrefix;
+const QString SordeskRules::SuspendedMessage = ModuleStartUp::SuspendedMessage;
+const QString SordeskRules::ForcedUpdateMessage = ModuleStartUp::ForcedUpdateMessage;
+const QString SordeskRules::UnknownUserMessage = ModuleStartUp::UnknownUserMessage;
+const QString SordeskRules::NewerVersionMessage = ModuleStartUp::NewerVersionMessage;
 
-namespace {
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-QString field(const QSqlRecord &row, const char *column)
-{
-    return Db::text(row.value(QLatin1String(column)));
-}
-
-} // namespace
 
 QString SordeskRules::sameUserWarning(const QString &otherPc)
 {
@@ -54,172 +33,34 @@ QString SordeskRules::sameUserWarning(const QString &otherPc)
 
 void SordeskRules::disconnect()
 {
-    Connections &connections = Connections::instance();
-    for (const QString &name : {Connections::DBS0, Connections::DBS, Connections::DBS2})
-        connections.close(name);
+    ModuleStartUp::disconnect();
 }
 
 void SordeskRules::prepareShow()
 {
-    SessionContext &ctx = SessionContext::current();
-    ctx.start_time_local = Clock::current().pcNow();
+    ModuleStartUp::prepareShow();
     m_runControl.prepare();
-    ctx.net_selector = QStringLiteral("2");
-    ctx.pc_name = pcName();
-}
-
-void SordeskRules::refuse(StartResult &result, const QString &message)
-{
-    result.refusal = message;
-    // Why a run ended is worth a line in the log as well: the message box leaves no trace.
-    qCInfo(lcSordesk).noquote() << "start-up refused:"
-                                << QString(message).replace(QLatin1Char('\r'), QLatin1Char(' '));
-    Prompter::current().show(message, Prompter::Ok, Prompter::Error);
-}
-
-void SordeskRules::refuseOnError(StartResult &result, const DbError &error)
-{
-    // A start-up that cannot read what it checks must not leave a menu running without its checks
-    // or its session log row: the driver's message is shown and the program ends like any refusal.
-    qCWarning(lcSordesk).noquote() << "start-up stopped by a database error:" << error.detail();
-    refuse(result, error.text().isEmpty() ? QStringLiteral("database error") : error.text());
 }
 
 SordeskRules::StartResult SordeskRules::startUp(const QString &userId, const QString &portalVersion,
                                                 const StatusSink &status)
 {
-    SessionContext &ctx = SessionContext::current();
-    Connections &connections = Connections::instance();
+    ModuleStartUp::Values values;
+    values.version = Version;
+    values.projectId = ProjectId;
+    values.programId = ProgramId;
+    values.systemTitle = DefaultTitle;
+    values.switchFile = SordeskMenu::RealTimeSwitchFile;
+    values.alternativeTitle = RealTimeTitle;
+    const ModuleStartUp::Result started = ModuleStartUp(values).run(userId, portalVersion, status);
     StartResult result;
-    auto refused = [&](const QString &message) {
-        refuse(result, message);
-        return result;
-    };
-    auto failed = [&](const DbError &e) {
-        refuseOnError(result, e);
-        return result;
-    };
-    // The module login handler stores the same value; other login handlers need not.
-    ctx.user_id = userId;
-
-    if (!LoginSetup::connectCentral(Prompter::current(), status)) {
-        result.refusal = QStringLiteral("連接資料庫(DBS0)失敗!");
-        return result;
-    }
-    const Db central = connections.db(Connections::DBS0);
-    DbError error;
-    const QString projectSql = QStringLiteral("select * from ssproj where proj_id = :proj_id");
-
-    // A portal older than its current version may not start the modules; a missing row lets it.
-    const auto portal = central.records(projectSql, {{QStringLiteral("proj_id"), PortalProjectId}}, &error,
-                                        "sordesk portal version");
-    if (error)
-        return failed(error);
-    if (!portal.empty() && ImLib::versionBefore(portalVersion.trimmed(), field(portal.front(), "curr_ver")))
-        return refused(PortalTooOldMessage);
-
-    const auto project =
-        central.records(projectSql, {{QStringLiteral("proj_id"), ProjectId}}, &error, "sordesk project");
-    if (error)
-        return failed(error);
-    if (project.empty())
-        return refused(ProjectMissingPrefix + ProjectId + QLatin1Char(')'));
-    const QSqlRecord &own = project.front();
-    if (field(own, "stop_run") == QLatin1String("Y"))
-        return refused(SuspendedMessage);
-    const bool inside = !ImLib::versionBefore(Version, field(own, "begin_ver")) &&
-                        !ImLib::versionBefore(field(own, "end_ver"), Version);
-    if (!inside) {
-        if (field(own, "force_update") == QLatin1String("Y"))
-            return refused(ForcedUpdateMessage);
-        result.newerVersion = true;
-    }
-    if (ImLib::versionBefore(Version, field(own, "curr_ver")))
-        result.newerVersion = true;
-
-    const auto users = central.records(QStringLiteral("select * from ssuser where user_id = :user_id"),
-                                       {{QStringLiteral("user_id"), ctx.user_id}}, &error, "sordesk user");
-    if (error)
-        return failed(error);
-    if (users.empty())
-        return refused(UnknownUserMessage);
-    const QSqlRecord &user = users.front();
-    ctx.mail_box_yn = field(user, "mail_box_yn");
-    connections.setAlias(Connections::DBS, connections.alias(Connections::DBS0));
-
-    ctx.system_title = DefaultTitle;
-    // Written by the portal just before it starts us; a missing or unreadable file is the full menu.
-    if (readFirstLine(SordeskMenu::RealTimeSwitchFile) == QLatin1String("1")) {
-        result.realTimeLayout = true;
-        ctx.system_title = RealTimeTitle;
-    }
-
-    ctx.sa_yn = field(user, "sa_yn");
-    ctx.user_level = field(user, "user_level");
-    ctx.bran_comp = field(user, "bran_comp");
-    ctx.user_name = field(user, "user_name");
-    const int maxLogins = user.value(QStringLiteral("max_login_cnt")).toInt();
-    if (maxLogins > 1)
-        ctx.max_login_cnt = maxLogins;
-    DbError companyError;
-    const Db company = connections.db(Connections::DBS, &companyError);
-    const auto level =
-        company.records(QStringLiteral("select user_level from ssuser where user_id = :user_id"),
-                        {{QStringLiteral("user_id"), ctx.user_id}}, &error, "sordesk user level");
-    if (error)
-        return failed(companyError ? companyError : error);
-    if (!level.empty())
-        ctx.user_level = field(level.front(), "user_level");
-
-    const QString branchSql = QStringLiteral("select * from imbran where bran_comp = :bran_comp");
-    const Params branch{{QStringLiteral("bran_comp"), ctx.bran_comp}};
-    const auto centralBranch = central.records(branchSql, branch, &error, "sordesk company");
-    if (error)
-        return failed(error);
-    if (!centralBranch.empty()) {
-        const QSqlRecord &row = centralBranch.front();
-        ctx.bran_name = field(row, "bran_name");
-        ctx.comp_type = field(row, "comp_type");
-        ctx.trade_type = field(row, "trade_type");
-        ctx.store_type = field(row, "store_type");
-    }
-    const auto companyBranch = company.records(branchSql, branch, &error, "sordesk company name");
-    if (error)
-        return failed(error);
-    if (!companyBranch.empty())
-        ctx.bran_name = field(companyBranch.front(), "bran_name");
-
-    // The concurrency queries run where the session log row will be written.
-    ctx.log_db = Connections::DBS0;
-    const RunControl::StartVerdict verdict = RunControl::checkStart(ProgramId);
-    switch (verdict.refusal) {
-    case RunControl::StartVerdict::None:
-        break;
-    case RunControl::StartVerdict::TooManyRuns:
-        return refused(RunControl::TooManyRunsMessage);
-    case RunControl::StartVerdict::SameUserElsewhere:
-        return refused(sameUserWarning(verdict.otherPc));
-    case RunControl::StartVerdict::DatabaseError:
-        return failed(verdict.error);
-    }
-
-    const int logId =
-        ImLib::instance().openSessionLog(ProgramId, ctx.system_title + QLatin1Char(' ') + Version, &error);
-    if (logId <= 0)
-        return failed(error);
-    ctx.log_id = logId;
-
-    result.caption = QLatin1Char('[') + ctx.bran_comp + QStringLiteral("] ") + ctx.bran_name +
-                     QString(10, QLatin1Char(' ')) + ctx.system_title + s("  (操作人員: ") + ctx.user_id +
-                     s(" 姓名:") + ctx.user_name + s(") (DBS:") + connections.alias(Connections::DBS) +
-                     QLatin1Char(')');
-
-    ImLib::instance().loadTimeControls();
-    m_runControl.startRun();
-
-    if (result.newerVersion)
-        Prompter::current().inform(NewerVersionMessage);
-    result.started = true;
+    result.started = started.started;
+    result.refusal = started.refusal;
+    result.realTimeLayout = started.alternativeMenu;
+    result.newerVersion = started.newerVersion;
+    result.caption = started.caption;
+    if (started.started)
+        m_runControl.startRun();
     return result;
 }
 

@@ -81,9 +81,6 @@ public:
     QDateTime lastActiveStamp() const { return m_runControl.lastActiveStamp(); }
 
 private:
-    static void refuse(StartResult &result, const QString &message);
-    static void refuseOnError(StartResult &result, const DbError &error);
-
     RunControl m_runControl;
     bool m_checkedOut = false;
 };

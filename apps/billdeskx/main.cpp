@@ -1,4 +1,6 @@
+#include "billdesk/BilldeskMainWindow.h"
 #include "foundation/Prompter.h"
+#include "foundation/QtTranslations.h"
 #include "foundation/SessionContext.h"
 #include "foundation/credentials/LoginSetup.h"
 #include "foundation/credentials/ModuleArguments.h"
@@ -6,8 +8,6 @@
 
 #include <QApplication>
 
-// Start-up of the module grows in its own work; for now it connects the central database with the
-// login values of its command line and refuses to run without them.
 int main(int argc, char *argv[])
 {
     // Before anything copies the arguments: the password leaves the command line here.
@@ -18,12 +18,16 @@ int main(int argc, char *argv[])
         return 1;
     QApplication app(argc, argv);
     display.release();
+    ravo::QtTranslations::install(&app);
     QApplication::setApplicationName(QStringLiteral("billdeskx"));
     ravo::Prompter::setProgramTitle(QStringLiteral("應收帳款請款作業"));
     ravo::SessionContext::current().net_selector = QStringLiteral("2");
     ravo::LoginSetup::installCredentialLogin();
     ravo::LoginSetup::installModuleLogins(arguments, ravo::LoginSetup::CompanyLogin::ComposedAgain);
-    if (!ravo::LoginSetup::connectCentral(ravo::Prompter::current()))
+    // The start-up checks run when the window is shown; a refusal has already shown its message.
+    ravo::billdesk::BilldeskMainWindow window(arguments);
+    window.show();
+    if (window.refused())
         return 1;
-    return 0;
+    return app.exec();
 }

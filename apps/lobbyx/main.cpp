@@ -1,4 +1,5 @@
 #include "foundation/Prompter.h"
+#include "foundation/QtTranslations.h"
 #include "foundation/credentials/LoginSetup.h"
 #include "lobby/PortalLogin.h"
 #include "platform/DisplayHold.h"
@@ -14,6 +15,7 @@ int main(int argc, char *argv[])
         return 1;
     QApplication app(argc, argv);
     display.release();
+    ravo::QtTranslations::install(&app);
     QApplication::setApplicationName(QStringLiteral("lobbyx"));
     ravo::Prompter::setProgramTitle(ravo::lobby::PortalLogin::Title);
     ravo::LoginSetup::installCredentialLogin();

@@ -1,4 +1,5 @@
 #include "foundation/Prompter.h"
+#include "foundation/QtTranslations.h"
 #include "foundation/SessionContext.h"
 #include "foundation/credentials/LoginSetup.h"
 #include "foundation/credentials/ModuleArguments.h"
@@ -17,6 +18,7 @@ int main(int argc, char *argv[])
         return 1;
     QApplication app(argc, argv);
     display.release();
+    ravo::QtTranslations::install(&app);
     QApplication::setApplicationName(QStringLiteral("sordeskx"));
     ravo::Prompter::setProgramTitle(ravo::sordesk::SordeskRules::DefaultTitle);
     ravo::SessionContext::current().net_selector = QStringLiteral("2");

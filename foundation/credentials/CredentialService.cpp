@@ -85,7 +85,7 @@ CredentialService::fetchUserCredentials(const QString &userId, const QString &pa
             QStringLiteral(
                 "select pwd_ctrl, dbs_pwd, dbs_user, encode_yn, use_temp_yn from %1(:user_id, :pwd)")
                 .arg(QLatin1String(FetchFunction)),
-            {{QStringLiteral("user_id"), userId}, {QStringLiteral("pwd"), password}}, &e,
+            {{QStringLiteral("user_id"), userId}, {QStringLiteral("pwd"), Db::secret(password)}}, &e,
             "fetch credentials");
         if (e || rows.empty()) {
             if (error)
@@ -158,7 +158,7 @@ CredentialService::Check CredentialService::checkPassword(const QString &userId,
         const QVariant v = m_db.scalar(
             QStringLiteral("select %1(:user_id, :old_pwd, cast(null as text), cast(null as timestamp))")
                 .arg(QLatin1String(ChangeFunction)),
-            {{QStringLiteral("user_id"), userId}, {QStringLiteral("old_pwd"), password}}, &e,
+            {{QStringLiteral("user_id"), userId}, {QStringLiteral("old_pwd"), Db::secret(password)}}, &e,
             "check password");
         if (e) {
             if (error)
@@ -183,8 +183,8 @@ CredentialService::Check CredentialService::storePassword(const QString &userId,
             m_db.scalar(QStringLiteral("select %1(:user_id, :old_pwd, :new_pwd, cast(:now as timestamp))")
                             .arg(QLatin1String(ChangeFunction)),
                         {{QStringLiteral("user_id"), userId},
-                         {QStringLiteral("old_pwd"), oldPassword},
-                         {QStringLiteral("new_pwd"), newPassword},
+                         {QStringLiteral("old_pwd"), Db::secret(oldPassword)},
+                         {QStringLiteral("new_pwd"), Db::secret(newPassword)},
                          {QStringLiteral("now"), pcNow}},
                         &e, "change password");
         if (e) {
@@ -198,13 +198,18 @@ CredentialService::Check CredentialService::storePassword(const QString &userId,
     }
 
     Transaction tx(m_db);
+    if (!tx.isActive()) {
+        if (error)
+            *error = tx.error();
+        return Check::Failed;
+    }
     const std::optional<Row> row = readRow(userId, error);
     if (!row)
         return Check::Failed;
     if (!matches(*row, oldPassword))
         return Check::Wrong;
     const int n = m_db.affected(
-        QStringLiteral("update twd set encode_yn = 'Y', user_pwd = :new_pwd,"
+        QStringLiteral("update twd set encode_yn = 'Y', user_pwd = :new_pwd, use_temp_yn = 'N',"
                        " create_time = case when coalesce(start_yn, '') = '' then :now else create_time end,"
                        " start_yn = case when coalesce(start_yn, '') = '' then 'Y' else start_yn end,"
                        " modify_time = :now where user_id = :user_id"),

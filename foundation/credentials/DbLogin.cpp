@@ -69,8 +69,8 @@ DbLogin::Composed DbLogin::compose(const QString &userId, const QString &passwor
             control = c.controlRecord;
             dbsPassword = c.dbsPassword;
             dbUser = c.dbUser;
-            m_cache = Cache{true,    userId,      typed, LoginComposition::fingerprint(control),
-                            control, dbsPassword, dbUser};
+            m_cache = Cache{true,    userId,      typed,  LoginComposition::fingerprint(control),
+                            control, dbsPassword, dbUser, c.useTempYn == QLatin1String("Y")};
         }
     }
     Composed out;
@@ -84,6 +84,11 @@ DbLogin::Composed DbLogin::compose(const QString &userId, const QString &passwor
         out.password = LoginComposition::blockedPrefix() + rest;
     }
     return out;
+}
+
+bool DbLogin::mustChangePassword(const QString &userId) const
+{
+    return m_cache.valid && m_cache.userId == userId && m_cache.useTemp;
 }
 
 QString DbLogin::dbLoginPassword(const QString &userId, const QString &password)

@@ -31,6 +31,10 @@ public:
     // The same, with the login name that goes with it.
     CentralLogin centralLogin(const QString &userId, const QString &password);
 
+    // Whether the last credential lookup of `userId` found the one-time password of a reset, which
+    // must be changed before modules are launched.
+    bool mustChangePassword(const QString &userId) const;
+
     // Forgets the process cache (a new login in tests).
     void forget();
 
@@ -54,6 +58,7 @@ private:
         QString controlRecord;
         QString dbsPassword;
         QString dbUser;
+        bool useTemp = false;
     };
     Cache m_cache;
     QByteArray m_salt;

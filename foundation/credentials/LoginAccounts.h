@@ -28,12 +28,21 @@ public:
     static bool setLogin(const Db &db, const QString &loginName, const QString &password, bool member,
                          DbError *error);
 
+    // The login names of the users in the credential database.
+    static QStringList userLogins(const Db &credentials, DbError *error);
+    // Takes the logins away from these names (PostgreSQL: NOLOGIN and no password, only on roles this
+    // tool made; SQLite: the stored hash is removed), e.g. for users a new demo platform no longer has.
+    static bool disableLogins(const Db &central, const QStringList &loginNames, DbError *error);
+
     // Whether `password` opens `loginName` in the embedded database file.
     static bool verifyEmbedded(const QString &databaseFile, const QString &loginName, const QString &password,
                                DbError *error);
 
     // Letters, digits and "_" only (1 to 63 characters, not beginning with "pg_").
     static bool isValidLoginName(const QString &name);
+    // Names a platform user's login may never take: the module role, the credential client role, the
+    // server's own roles and words (any case).
+    static bool isReservedLoginName(const QString &name);
 
     // PostgreSQL's SCRAM-SHA-256 secret of a password, as the server stores it.
     static QString scramSecret(const QString &password, const QByteArray &salt, int iterations = 4096);

@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -19,19 +21,41 @@ namespace {
 const QByteArray kTag = QByteArrayLiteral("ravo-handoff-1:");
 constexpr qint64 kMaxHandOff = 4096;
 
-// Reads the one-time file and removes it. Only a regular file of this user that nobody else may read
-// is taken; anything else (a link, another user's file) is neither read nor deleted.
-QString readHandOffFile(const QByteArray &path)
+const QString kHandOffPrefix = QStringLiteral("ravo-login-");
+
+QString runtimeDirectory()
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+}
+
+// Reads the one-time file and removes it. Only a file the portal could have written is taken: our
+// name pattern, in this user's private runtime folder, a regular file of this user with one link and
+// mode 0600. Anything else (a link, another user's or another program's file) is neither read nor
+// deleted; `problem` says why.
+QString readHandOffFile(const QByteArray &path, QString *problem)
+{
+    const QFileInfo info(QString::fromLocal8Bit(path));
+    static const QRegularExpression name(QStringLiteral("^ravo-login-[A-Za-z0-9]{8}$"));
+    const QString runtime = runtimeDirectory();
+    if (runtime.isEmpty() || !name.match(info.fileName()).hasMatch() ||
+        QFileInfo(info.absolutePath()).canonicalFilePath() != QFileInfo(runtime).canonicalFilePath()) {
+        *problem =
+            QStringLiteral("the password file is not a one-time file of the portal (ravo-login-* in %1);"
+                           " it is left alone")
+                .arg(runtime);
+        return {};
+    }
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        qCWarning(lcLogin) << "the one-time password file cannot be opened";
+        *problem = QStringLiteral("the one-time password file cannot be opened");
         return {};
     }
     struct stat st = {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1 ||
+        (st.st_mode & 07777) != 0600 || st.st_size > kMaxHandOff) {
         ::close(fd);
-        qCWarning(lcLogin) << "the one-time password file is not a file of this user; left alone";
+        *problem = QStringLiteral("the one-time password file is not a private file of this user (mode 0600);"
+                                  " it is left alone");
         return {};
     }
     QByteArray content;
@@ -52,10 +76,6 @@ QString readHandOffFile(const QByteArray &path)
     }
     ::close(fd);
     ::unlink(path.constData());
-    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        qCWarning(lcLogin) << "the one-time password file was readable by others; its password is not used";
-        return {};
-    }
     const QString password = ModuleArguments::passwordFromHandOff(content);
     content.fill('\0');
     return password;
@@ -98,13 +118,12 @@ QString ModuleArguments::passwordFromHandOff(const QByteArray &content)
 
 QString ModuleArguments::writeHandOffFile(const QString &password, const QString &directory)
 {
-    QString dir = directory;
+    // The modules take such a file only from the private runtime folder, so there is no other place.
+    const QString dir = directory.isEmpty() ? runtimeDirectory() : directory;
     if (dir.isEmpty())
-        dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
+        return {};
     // QTemporaryFile creates the file with owner-only permissions under an unguessable name.
-    QTemporaryFile file(QDir(dir).filePath(QStringLiteral("ravo-login-XXXXXXXX")));
+    QTemporaryFile file(QDir(dir).filePath(kHandOffPrefix + QStringLiteral("XXXXXXXX")));
     file.setAutoRemove(false);
     if (!file.open())
         return {};
@@ -128,11 +147,15 @@ ModuleArguments ModuleArguments::take(int argc, char **argv)
     if (argc > 2 && argv[2]) {
         char *arg = argv[2];
         const size_t length = std::strlen(arg);
-        if (arg[0] == '@' && length > 1) {
-            out.password = readHandOffFile(QByteArray(arg + 1));
+        if (arg[0] == '@' && length > 1 && arg[1] != '@') {
+            out.password = readHandOffFile(QByteArray(arg + 1), &out.handOffProblem);
             out.passwordFromFile = true;
+            if (!out.handOffProblem.isEmpty())
+                qCWarning(lcLogin).noquote() << out.handOffProblem;
         } else {
-            out.password = QString::fromLocal8Bit(arg, qsizetype(length));
+            // "@@" stands for a password that itself begins with "@".
+            const qsizetype skip = (length > 1 && arg[0] == '@' && arg[1] == '@') ? 1 : 0;
+            out.password = QString::fromLocal8Bit(arg + skip, qsizetype(length) - skip);
             // The argument strings are the memory that /proc/<pid>/cmdline and ps read.
             std::memset(arg, 0, length);
             if (length > 0)

@@ -19,6 +19,20 @@ bool PasswordChange::hasRunOfThree(const QString &password)
     return false;
 }
 
+PasswordChange::Rule PasswordChange::checkRules(const QString &password)
+{
+    if (password.size() <= 3)
+        return Rule::TooShort;
+    if (password.size() > 8)
+        return Rule::TooLong;
+    if (hasRunOfThree(password))
+        return Rule::RunOfThree;
+    for (QChar c : password)
+        if (c.unicode() < 0x21 || c.unicode() > 0x7e)
+            return Rule::BadCharacter;
+    return Rule::Ok;
+}
+
 PasswordChange::Result PasswordChange::apply(const QString &userId, const QString &oldPassword,
                                              const QString &newPassword, const QString &confirmation)
 {
@@ -50,6 +64,9 @@ PasswordChange::Result PasswordChange::apply(const QString &userId, const QStrin
         return refuse(QStringLiteral("新密碼不可連續3碼相同!"), Field::NewPassword);
     if (confirmation != newPassword)
         return refuse(QStringLiteral("新密碼錯誤!"), Field::NewPassword);
+    // Characters the stored form cannot keep (a line break, a blank, a Chinese character, an emoji).
+    if (checkRules(newPassword) != Rule::Ok)
+        return refuse(QStringLiteral("新密碼只能使用英文字母、數字及符號!"), Field::NewPassword);
     // A password whose encoded form is the reset marker would read back as the marker (which is
     // never decoded) and lock its user out.
     if (newPassword != PasswordCodec::resetMarker() &&

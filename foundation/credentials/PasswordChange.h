@@ -30,6 +30,12 @@ public:
 
     static bool hasRunOfThree(const QString &password);
 
+    // The rules every path that sets a password keeps (the window, the operator's tool, the server
+    // function): 4 to 8 characters, no three identical in a row, and only printable ASCII without
+    // blanks, since the stored form is 8 one-for-one encoded characters read back with blanks trimmed.
+    enum class Rule { Ok, TooShort, TooLong, RunOfThree, BadCharacter };
+    static Rule checkRules(const QString &password);
+
 private:
     Connect m_connect;
     Prompter &m_prompter;

@@ -138,6 +138,8 @@ qint64 advanceCounter(const Db &db, const QString &update, const QString &select
             return v.isValid() ? v.toLongLong() : 0;
         }
         Transaction tx(db);
+        if (!tx.isActive())
+            return std::nullopt;
         const int n = db.affected(update, params, &e, "advanceCounter");
         if (n < 0)
             return std::nullopt;

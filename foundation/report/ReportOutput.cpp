@@ -1,12 +1,14 @@
 #include "foundation/report/ReportOutput.h"
 
 #include "foundation/Prompter.h"
+#include "foundation/report/PrintSystem.h"
 #include "foundation/report/ReportLayout.h"
 #include "foundation/report/ReportPreview.h"
 #include "foundation/report/ReportRenderer.h"
 #include "platform/Settings.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -189,6 +191,12 @@ ReportOutcome ReportOutput::printOnce(const ReportLayout &layout, const ReportSo
     else
         printer.setPageLayout(layout.page().pageLayout());
 
+    // A print to a spooler queue counts only once the spooler took the job: Qt reports a refused
+    // job as printed.
+    const bool spooled =
+        printer.outputFormat() == QPrinter::NativeFormat && PrintSystem::knows(printer.printerName());
+    const int lastJob = spooled ? PrintSystem::newestJobId(printer.printerName()) : 0;
+
     Busy busy(parent);
     const bool done = renderer.render(printer, busy.progress());
     busy.finish();
@@ -199,6 +207,12 @@ ReportOutcome ReportOutput::printOnce(const ReportLayout &layout, const ReportSo
     if (!done) {
         printer.abort();
         return ReportOutcome::Cancelled;
+    }
+    QString why;
+    if (spooled && !PrintSystem::jobAccepted(printer.printerName(), lastJob, &why)) {
+        qWarning().noquote() << "print job refused on" << printer.printerName() << ":" << why;
+        Prompter::current().warn(QStringLiteral("列印失敗! ") + printer.printerName());
+        return ReportOutcome::Failed;
     }
     return ReportOutcome::PrintedDirectly;
 }

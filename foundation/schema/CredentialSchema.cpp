@@ -24,6 +24,17 @@ const Database &credentials()
                   },
                   {QStringLiteral("user_id")},
                   {}},
+            // Failed password checks per user, kept by the server's credential functions: after five
+            // the user's checks are refused for a pause that doubles with each further failure.
+            Table{QStringLiteral("twd_fail"),
+                  {
+                      text("user_id", 8),
+                      integer("fail_cnt"),
+                      timestamp("last_fail_time"),
+                      timestamp("block_until"),
+                  },
+                  {QStringLiteral("user_id")},
+                  {}},
             // One row; positions up to the 80th are read, the rest is room for a longer record.
             Table{QStringLiteral("swd"), {text("pwd_ctrl", 120)}, {}, {}},
             // Addresses may be host names, not only dotted IPv4 text.

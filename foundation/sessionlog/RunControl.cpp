@@ -5,6 +5,9 @@
 #include "foundation/SessionContext.h"
 #include "foundation/library/ImLib.h"
 #include "foundation/sessionlog/SessionLog.h"
+#include "platform/MachineInfo.h"
+
+#include <QSqlRecord>
 
 namespace ravo {
 
@@ -56,10 +59,23 @@ RunControl::StartVerdict RunControl::checkSameUser(const QString &progId)
         verdict.refusal = StartVerdict::DatabaseError;
         return verdict;
     }
-    if (!rows.empty()) {
-        verdict.refusal = StartVerdict::SameUserElsewhere;
-        verdict.otherPc = Db::text(rows.front().value(QStringLiteral("create_pc")));
+    if (rows.empty())
+        return verdict;
+    verdict.refusal = StartVerdict::SameUserElsewhere;
+    bool allHere = true;
+    for (const QSqlRecord &row : rows) {
+        const QString pc = Db::text(row.value(QStringLiteral("create_pc")));
+        const bool here = normalizePcName(pc) == normalizePcName(ctx.pc_name);
+        // A run on another PC is the one to name: it may well be alive.
+        if (verdict.otherPc.isEmpty() || (!here && allHere))
+            verdict.otherPc = pc;
+        allHere = allHere && here;
+        const QDateTime until =
+            Db::dateTime(row.value(QStringLiteral("active_time"))).addSecs(kActiveWindowSecs);
+        if (until.isValid() && (!verdict.blockedUntil.isValid() || until > verdict.blockedUntil))
+            verdict.blockedUntil = until;
     }
+    verdict.diedHere = allHere && !otherCopyOfThisProgramRuns();
     return verdict;
 }
 
@@ -68,6 +84,17 @@ QString RunControl::sameUserWarning(const QString &otherPc)
     return QStringLiteral("警告! 目前有相同使用者正在執行本系統!\r      其電腦名稱為 ") + otherPc +
            QStringLiteral("\r      (相同使用者同時段僅能執行1個相同功能)\r"
                           "      (如果您是因為斷訊,則請10分鐘後再進入)\r      請先退出再執行!");
+}
+
+QString RunControl::sameUserRefusal(const StartVerdict &verdict)
+{
+    QString text = sameUserWarning(verdict.otherPc);
+    if (verdict.blockedUntil.isValid())
+        text += QStringLiteral("\r      (請於 ") + verdict.blockedUntil.toString(QStringLiteral("HH:mm:ss")) +
+                QStringLiteral(" 後再進入)");
+    if (verdict.diedHere)
+        text += QStringLiteral("\r      (本電腦上次執行的程式已不正常結束)");
+    return text;
 }
 
 void RunControl::prepare()

@@ -22,7 +22,12 @@ public:
         enum Refusal { None, TooManyRuns, SameUserElsewhere, DatabaseError };
         Refusal refusal = None;
         QString otherPc; // create_pc of the blocking row (SameUserElsewhere)
-        DbError error;   // DatabaseError
+        // SameUserElsewhere: server time when the last of the blocking rows stops blocking (ten
+        // minutes after its last liveness stamp), and whether the blocking run was this PC's own
+        // and its program is no longer running here (it died).
+        QDateTime blockedUntil;
+        bool diedHere = false;
+        DbError error; // DatabaseError
         bool allowed() const { return refusal == None; }
     };
 
@@ -36,6 +41,9 @@ public:
 
     // The warning naming the PC of the user's other run.
     static QString sameUserWarning(const QString &otherPc);
+    // What the user is shown: the warning, then when the block ends and, for a run of this PC that
+    // died, that it did.
+    static QString sameUserRefusal(const StartVerdict &verdict);
 
     // --- The module shell's one-second timer (the supplier platform and the claims program) ------
     struct TickResult

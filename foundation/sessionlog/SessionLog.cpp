@@ -177,18 +177,31 @@ bool SessionLog::writeLoginInfo()
     return true;
 }
 
+namespace {
+// A server clock that could not be read (the server away) must not blank the stamp when the
+// update itself gets through on a revived connection.
+bool stamp(const Db &db, const QString &column, int id, DbError *error, const char *where)
+{
+    const QDateTime now = Clock::current().serverNow();
+    if (!now.isValid()) {
+        if (error)
+            *error = DbError{QStringLiteral("the server's clock could not be read"), QString(), QString(),
+                             QString::fromLatin1(where)};
+        return false;
+    }
+    return db.run(QStringLiteral("update ssulog set %1 = :now where id_no = :id_no").arg(column),
+                  {{QStringLiteral("now"), now}, {QStringLiteral("id_no"), id}}, error, where);
+}
+} // namespace
+
 bool SessionLog::stampActive(int id, DbError *error)
 {
-    return logDb().run(QStringLiteral("update ssulog set active_time = :now where id_no = :id_no"),
-                       {{QStringLiteral("now"), Clock::current().serverNow()}, {QStringLiteral("id_no"), id}},
-                       error, "stampActive");
+    return stamp(logDb(), QStringLiteral("active_time"), id, error, "stampActive");
 }
 
 bool SessionLog::stampClick(int id, DbError *error)
 {
-    return logDb().run(QStringLiteral("update ssulog set click_time = :now where id_no = :id_no"),
-                       {{QStringLiteral("now"), Clock::current().serverNow()}, {QStringLiteral("id_no"), id}},
-                       error, "stampClick");
+    return stamp(logDb(), QStringLiteral("click_time"), id, error, "stampClick");
 }
 
 int SessionLog::countOpenRuns(const QString &userId, const QString &progId, const QDateTime &startedSince,

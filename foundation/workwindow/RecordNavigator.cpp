@@ -2,6 +2,7 @@
 
 #include "foundation/workwindow/DetailGrid.h"
 #include "foundation/workwindow/EditableRowsModel.h"
+#include "platform/ConfigFile.h"
 #include "platform/WinPath.h"
 
 #include <QFile>
@@ -60,10 +61,10 @@ void RecordNavigator::setGrid(DetailGrid *grid)
 
 void RecordNavigator::loadHints(const QString &windowsPath)
 {
-    QFile file(WinPath::map(windowsPath));
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> content = readControlFile(WinPath::map(windowsPath));
+    if (!content)
         return;
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = *content;
     // Copies of the file from the Windows installation are Big5; files written here are UTF-8.
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8(bytes);

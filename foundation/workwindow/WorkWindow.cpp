@@ -431,6 +431,11 @@ void WorkWindow::runQuery()
         return;
     DbError error;
     if (!queryData(&error)) {
+        // Nothing of the earlier result's status stays over what the failed query left, and the keys
+        // follow what the grid holds now.
+        m_rules.setStatus(QString());
+        m_row = resultCount() > 0 ? qMin(qMax(m_row, 0), resultCount() - 1) : -1;
+        in_update();
         Prompter::current().show(error.text(), Prompter::Ok, Prompter::Error);
         return;
     }
@@ -527,6 +532,11 @@ void WorkWindow::editsSaved()
     const int row = m_row;
     DbError error;
     if (!queryData(&error)) {
+        // Nothing of the earlier result's status stays over what the failed query left, and the keys
+        // follow what the grid holds now.
+        m_rules.setStatus(QString());
+        m_row = resultCount() > 0 ? qMin(qMax(m_row, 0), resultCount() - 1) : -1;
+        in_update();
         Prompter::current().show(error.text(), Prompter::Ok, Prompter::Error);
         return;
     }

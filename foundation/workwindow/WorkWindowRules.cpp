@@ -1,6 +1,7 @@
 #include "foundation/workwindow/WorkWindowRules.h"
 
 #include "foundation/Clock.h"
+#include "foundation/ConnectionHealth.h"
 #include "foundation/Prompter.h"
 #include "foundation/SessionContext.h"
 #include "foundation/library/ImLib.h"
@@ -137,6 +138,9 @@ bool WorkWindowRules::save(const PostFunction &post)
                 error.userMessage = QStringLiteral("存檔失敗");
         }
     }
+    // The server went away under the save: the plain message, not the driver's words.
+    if (error.userMessage.isEmpty() && ConnectionHealth::isLost(db.connectionName()))
+        error.userMessage = ConnectionHealth::LostText;
     if (error.isError()) {
         setStatus(QString());
         Prompter::current().show(error.text(), Prompter::Ok, Prompter::Error);

@@ -89,11 +89,11 @@ NetworkBootstrap::NetworkBootstrap(Prompter &prompter) : m_prompter(prompter) {}
 
 QString NetworkBootstrap::firstAddressLine(const QString &windowsPath)
 {
-    QFile file(WinPath::map(windowsPath));
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> content = readControlFile(WinPath::map(windowsPath));
+    if (!content)
         return {};
-    while (!file.atEnd()) {
-        QString line = QString::fromLocal8Bit(file.readLine());
+    for (const QByteArray &raw : content->split('\n')) {
+        QString line = QString::fromLocal8Bit(raw);
         while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         if (!line.startsWith(QLatin1Char('#')))
@@ -171,11 +171,7 @@ QString NetworkBootstrap::lookUp(const QString &name) const
 QString NetworkBootstrap::downloadedAddress()
 {
     std::optional<QByteArray> previous;
-    {
-        QFile file(WinPath::map(AddressFile));
-        if (file.open(QIODevice::ReadOnly))
-            previous = file.readAll();
-    }
+    previous = readControlFile(WinPath::map(AddressFile));
     if (!PdUpdate::instance().downloadDbsysIp(kDownloadedName)) {
         // Nothing new arrived: this attempt reads the address file as it stands.
         qCInfo(lcBootstrap) << "the address file could not be downloaded";

@@ -166,6 +166,7 @@ void LaunchPanel::openAccount()
         if (PasswordDialog::changePassword(m_launcher.userId(), this, &newPassword)) {
             // The modules started from now on must log in with the new password.
             m_launcher.setLoginPassword(newPassword);
+            m_launcher.setPasswordMustChange(false);
             Prompter::current().inform(QStringLiteral("密碼修改成功."));
         }
         break;
@@ -187,9 +188,19 @@ void LaunchPanel::openSystemNotices()
 
 void LaunchPanel::openCompanyProfile()
 {
-    const QString address = Settings::instance().value(QStringLiteral("network/web_address")).trimmed();
-    if (!address.isEmpty())
-        m_openUrl(QUrl(address));
+    const QUrl url(Settings::instance().value(QStringLiteral("network/web_address")).trimmed());
+    if (isWebAddress(url))
+        m_openUrl(url);
+    else
+        qWarning("setting network/web_address is not an http or https address; nothing opened");
+}
+
+// The address comes from a settings file: handed to the desktop's opener, a file: or other scheme
+// would run or open whatever it names.
+bool LaunchPanel::isWebAddress(const QUrl &url)
+{
+    return url.isValid() && !url.host().isEmpty() &&
+           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
 }
 
 void LaunchPanel::toggleLogin()

@@ -37,6 +37,8 @@ public:
     // Hooks for the parts that leave the process or ask the user; tests replace them.
     using UrlOpener = std::function<bool(const QUrl &)>;
     void setUrlOpener(UrlOpener opener) { m_openUrl = std::move(opener); }
+    // Only these are ever handed to the opener.
+    static bool isWebAddress(const QUrl &url);
     using PasswordEntry = std::function<std::optional<QString>(QWidget *parent)>;
     void setPasswordEntry(PasswordEntry entry) { m_passwordEntry = std::move(entry); }
 

@@ -179,7 +179,7 @@ ModuleLauncher::Outcome ModuleLauncher::start(Form form, const QString &file)
         prompter().inform(QStringLiteral("請先登入!"));
         return Outcome::LoggedOut;
     }
-    if (isDefaultPassword(m_password)) {
+    if (m_mustChange || isDefaultPassword(m_password)) {
         prompter().inform(QStringLiteral("您必須變更密碼後才可開始使用本系統!"));
         return Outcome::DefaultPassword;
     }

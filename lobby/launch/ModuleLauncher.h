@@ -61,6 +61,9 @@ public:
     void setUserId(const QString &userId) { m_userId = userId; }
     QString userId() const { return m_userId; }
     void setLoginPassword(const QString &password) { m_password = password; }
+    // The password is the operator's one-time value of a reset: launching waits for a change, as it
+    // does for the default passwords.
+    void setPasswordMustChange(bool mustChange) { m_mustChange = mustChange; }
     QString loginPassword() const { return m_password; }
     void setPortalVersion(const QString &version) { m_version = version; }
     QString portalVersion() const { return m_version; }
@@ -102,6 +105,7 @@ private:
     Clock *m_clock = nullptr;
     QString m_userId;
     QString m_password;
+    bool m_mustChange = false;
     QString m_version;
     QString m_sessionCode;
     bool m_loggedIn = false;

@@ -30,25 +30,32 @@ MailPoller::Tick MailPoller::tick()
     Tick out;
     const bool connected = m_db.isOpen();
     const QDateTime now = Clock::current().pcNow();
+    // A check the server did not answer counts as not done: the next tick asks again.
     auto check = [&](int nextInterval) {
-        if (searchMail())
+        DbError error;
+        const bool mail = searchMail(&error);
+        if (error) {
+            m_intervalMs = qMin(m_intervalMs, int(SecondIntervalMs));
+            return false;
+        }
+        if (mail)
             out.notice = Notice{NewMailText, Notice::Information, MessageRecords::MailType, QString()};
         m_lastCheck = now;
         m_intervalMs = nextInterval;
+        return true;
     };
 
-    if (m_firstCheckPending && connected) {
+    if (m_firstCheckPending && connected && check(SecondIntervalMs))
         m_firstCheckPending = false;
-        check(SecondIntervalMs);
-    }
     // 600 s or more: with a 600-s timer that fires on time, "more than" would skip every other check.
     if (connected && (!m_lastCheck.isValid() || m_lastCheck.msecsTo(now) >= CheckAfterSec * 1000))
         check(LaterIntervalMs);
 
     // The announcement waits for the connection; it is looked for once, found or not.
     if (m_announcementPending && connected) {
-        m_announcementPending = false;
-        out.announcement = SystemAnnouncement(m_db).find();
+        DbError error;
+        out.announcement = SystemAnnouncement(m_db).find(&error);
+        m_announcementPending = error.isError();
     }
     if (m_openMailboxPending) {
         m_openMailboxPending = false;

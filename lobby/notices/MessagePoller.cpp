@@ -1,5 +1,6 @@
 #include "lobby/notices/MessagePoller.h"
 
+#include "foundation/ConnectionHealth.h"
 #include "foundation/SessionContext.h"
 #include "mailbox/MessageRecords.h"
 
@@ -22,29 +23,44 @@ void MessagePoller::reset()
     m_open = false;
 }
 
-void MessagePoller::readRows()
+bool MessagePoller::readRows()
 {
     reset();
     const SessionContext &ctx = SessionContext::current();
-    m_rows = MessageRecords(m_db).companyNotices(ctx.user_id, ctx.bran_comp);
-    m_open = true;
+    DbError error;
+    m_rows = MessageRecords(m_db).companyNotices(ctx.user_id, ctx.bran_comp, &error);
+    m_open = !error.isError();
+    return m_open;
 }
 
 MessagePoller::Pass MessagePoller::searchMsg()
 {
     Pass pass;
+    // The server away: the pass is tried again shortly (not after the long pause), from the same
+    // notice, so the cycle resumes as soon as the server is back.
+    auto retrySoon = [&] {
+        m_intervalMs = pass.nextIntervalMs = ShownIntervalMs;
+        return pass;
+    };
     if (!m_db.isOpen()) {
+        if (ConnectionHealth::isLost(m_db.connectionName()))
+            return retrySoon();
         pass.nextIntervalMs = m_intervalMs;
         return pass;
     }
-    if (!m_open)
-        readRows();
+    if (!m_open && !readRows())
+        return retrySoon();
     while (m_next < m_rows.size()) {
         const MessageRecord &row = m_rows.at(m_next++);
         // The slip may have been printed since the cycle read its notice; a slip that cannot be read
         // is not shown either, and the next cycle asks again.
         DbError e;
-        if (!MessageRecords(m_db).noticeIsShown(row, &e) || e)
+        const bool shown = MessageRecords(m_db).noticeIsShown(row, &e);
+        if (e.userMessage == ConnectionHealth::LostText) {
+            --m_next;
+            return retrySoon();
+        }
+        if (!shown || e)
             continue;
         pass.notice = Notice{row.msg_desc, Notice::Information, row.msg_type, row.msg_key};
         m_intervalMs = pass.nextIntervalMs = ShownIntervalMs;

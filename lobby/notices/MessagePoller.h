@@ -64,7 +64,7 @@ public:
     bool deleteNotice(const QString &msgType, const QString &msgKey) const;
 
 private:
-    void readRows();
+    bool readRows();
 
     Db m_db;
     std::vector<MessageRecord> m_rows;

@@ -57,13 +57,14 @@ RunTick PortalRunTimer::tick()
 
     if (connected && ctx.log_id > 0) {
         // Idle server connections are dropped by routers and firewalls; a cheap read keeps it open.
-        if (m_lastKeepAlive.secsTo(now) > KeepAliveAfterSec) {
-            Db(Connections::DBS0).exec(QStringLiteral("select * from misctl"), {}, nullptr, "keepAlive");
+        // A keep-alive or stamp that failed (the server away) is tried again on the next tick, so
+        // the row is alive again as soon as the server is back.
+        if (m_lastKeepAlive.secsTo(now) > KeepAliveAfterSec &&
+            Db(Connections::DBS0).run(QStringLiteral("select * from misctl"), {}, nullptr, "keepAlive")) {
             m_lastKeepAlive = now;
             out.keptAlive = true;
         }
-        if (m_lastStamp.secsTo(now) > StampAfterSec) {
-            SessionLog::stampActive(ctx.log_id);
+        if (m_lastStamp.secsTo(now) > StampAfterSec && SessionLog::stampActive(ctx.log_id)) {
             m_lastStamp = now;
             out.stamped = true;
         }

@@ -76,6 +76,8 @@ void PortalTimers::runTick()
     if (tick.statusText)
         Q_EMIT statusTextChanged(*tick.statusText);
     Q_EMIT clockTextChanged(tick.clockText);
+    if (tick.checkedOut)
+        m_checkedOut = true;
     if (tick.close) {
         stop();
         Q_EMIT closeRequested();

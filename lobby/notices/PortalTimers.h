@@ -40,6 +40,9 @@ public:
 
     const QTimer *runTimer() const { return m_run; }
     const QTimer *messageTimer() const { return m_message; }
+    // Whether the run timer checked the session log out when the hour was over (the server may have
+    // been away; the window then tries once more as it closes).
+    bool checkedOut() const { return m_checkedOut; }
     const QTimer *mailTimer() const { return m_mail; }
     const QTimer *footerTimer() const { return m_footer; }
     MessagePoller &messagePoller() { return m_messagePoller; }
@@ -76,6 +79,7 @@ private:
     QTimer *m_footer = nullptr;
     int m_footerIndex = 0;
     bool m_running = false;
+    bool m_checkedOut = false;
 };
 
 } // namespace ravo::lobby

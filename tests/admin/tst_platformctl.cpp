@@ -3,6 +3,7 @@
 #include "foundation/DbUrl.h"
 #include "foundation/Prompter.h"
 #include "foundation/SessionContext.h"
+#include "foundation/credentials/CredentialService.h"
 #include "foundation/credentials/DbLogin.h"
 #include "foundation/credentials/LoginSetup.h"
 #include "foundation/schema/Schema.h"
@@ -11,12 +12,18 @@
 #include "tests/common/TestDatabases.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QDir>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
 
 using namespace ravo;
 
@@ -161,6 +168,35 @@ bool serverChecksPasswords(const DbUrl &central, const QString &role)
     if (opened)
         qWarning("the PostgreSQL test server trusts every login: wrong passwords are not checked here");
     return !opened;
+}
+
+// A store and one of its vendor numbers from the demo's links.
+QString linkField(const DbUrl &central, const char *column)
+{
+    const QString name = QStringLiteral("link-%1").arg(QLatin1String(column));
+    QString out;
+    {
+        const Db db = test::openOrFail(central, name);
+        out = Db::text(db.scalar(QStringLiteral("select %1 from fctycomp order by bran_comp, fcty_no")
+                                     .arg(QLatin1String(column))));
+    }
+    QSqlDatabase::removeDatabase(name);
+    return out;
+}
+QString storeOf(const DbUrl &central)
+{
+    return linkField(central, "bran_comp");
+}
+QString vendorOf(const DbUrl &central)
+{
+    return linkField(central, "fcty_no");
+}
+
+QString oneTimePassword(const QString &resetOut)
+{
+    const QString tag = QStringLiteral("one-time password: ");
+    const qsizetype at = resetOut.indexOf(tag);
+    return at < 0 ? QString() : resetOut.mid(at + tag.size()).trimmed();
 }
 
 QString firstSupplier(const QString &demoOut, QString *password)
@@ -421,6 +457,30 @@ private Q_SLOTS:
             QVERIFY2(count(c, one) > 0, qPrintable(n));
         }
 
+        // Released source slips for claiming: purchase, return, deduction and supplement slips in turn,
+        // open, each purchase slip with its invoice record, the third purchase slip still "未開".
+        const int open = count(c, QStringLiteral("select count(*) from apsale where close_yn = 'P'"));
+        const Run released = platformctl({QStringLiteral("store-sim"), QStringLiteral("--central"), test::urlText(c),
+                                          QStringLiteral("--store"), store, QStringLiteral("--vendor"), vendor,
+                                          QStringLiteral("--released"), QStringLiteral("12")});
+        QVERIFY2(released.code == 0, qPrintable(released.err));
+        const QStringList releasedNumbers = released.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(releasedNumbers.size(), 12);
+        QCOMPARE(count(c, QStringLiteral("select count(*) from apsale where close_yn = 'P'")), open + 12);
+        const QString byCode = QStringLiteral("select count(*) from apsale where bran_comp = '%1' and slip_no = '%2'"
+                                              " and slip_code = '%3' and fcty_no = '%4'");
+        for (int i = 0; i < 12; ++i)
+            QVERIFY2(count(c, byCode.arg(store, releasedNumbers[i].trimmed(), QStringLiteral("14KJ").mid(i % 4, 1), vendor)) ==
+                         1,
+                     qPrintable(releasedNumbers[i]));
+        const QString invoices = QStringLiteral("select count(*) from ivmast where bran_comp = '%1' and slip_no = '%2'"
+                                                " and inv_no = '%3'");
+        QCOMPARE(count(c, invoices.arg(store, releasedNumbers[8].trimmed(), QStringLiteral("未開"))), 1);
+        QCOMPARE(count(c, QStringLiteral("select count(*) from ivmast where bran_comp = '%1' and slip_no = '%2' and"
+                                         " inv_close_yn = 'Y'")
+                              .arg(store, releasedNumbers[0].trimmed())),
+                 1);
+
         // A store the vendor is not linked to: a clear refusal and nothing written.
         const Run bad = platformctl({QStringLiteral("store-sim"), QStringLiteral("--central"), test::urlText(c),
                                      QStringLiteral("--store"), QStringLiteral("999999"), QStringLiteral("--vendor"),
@@ -461,8 +521,18 @@ private Q_SLOTS:
         r = platformctl({QStringLiteral("reset-password"), QStringLiteral("--credentials"), test::urlText(w),
                          QStringLiteral("--user"), QStringLiteral("f9990001")});
         QVERIFY2(r.code == 0, qPrintable(r.err));
-        QCOMPARE(count(w, QStringLiteral("select count(*) from twd where user_id = 'f9990001' and user_pwd = '52839406'")),
+        // A random one-time value, shown once, stored encoded and marked for a change; never the
+        // shipped marker that anyone could try.
+        const QString oneTime = oneTimePassword(r.out);
+        QCOMPARE(oneTime.size(), 8);
+        QCOMPARE(count(w, QStringLiteral(
+                              "select count(*) from twd where user_id = 'f9990001' and use_temp_yn = 'Y'"
+                              " and encode_yn = 'Y' and user_pwd <> '52839406' and user_pwd <> '%1'")
+                              .arg(oneTime)),
                  1);
+        r = platformctl({QStringLiteral("reset-password"), QStringLiteral("--credentials"), test::urlText(w),
+                         QStringLiteral("--user"), QStringLiteral("f9990001")});
+        QVERIFY(oneTimePassword(r.out) != oneTime);
         r = platformctl({QStringLiteral("reset-password"), QStringLiteral("--credentials"), test::urlText(w),
                          QStringLiteral("--user"), QStringLiteral("nobody")});
         QVERIFY(r.code != 0);
@@ -599,13 +669,32 @@ private Q_SLOTS:
                                          " and length(dbs_pwd) >= 12")
                               .arg(userId)),
                  1);
-        // After a reset the reset password logs in (it must then be changed before modules start).
-        QCOMPARE(platformctl({QStringLiteral("reset-password"), QStringLiteral("--credentials"),
-                              test::urlText(w), QStringLiteral("--user"), userId})
-                     .code,
-                 0);
-        QVERIFY(logsIn(userId, QStringLiteral("52839406")));
+        // After a reset the one-time password logs in, and it must be changed before modules start;
+        // the shipped marker opens nothing.
+        const Run reset = platformctl({QStringLiteral("reset-password"), QStringLiteral("--credentials"),
+                                       test::urlText(w), QStringLiteral("--user"), userId});
+        QCOMPARE(reset.code, 0);
+        const QString oneTime = oneTimePassword(reset.out);
+        QVERIFY(logsIn(userId, oneTime));
+        QVERIFY(DbLogin::instance().mustChangePassword(userId));
+        QVERIFY(!checked || !logsIn(userId, QStringLiteral("52839406")));
         QVERIFY(!checked || !logsIn(userId, QStringLiteral("ab12")));
+        {
+            Connections::instance().closeAll();
+            LoginSetup::installCredentialLogin();
+            DbError e;
+            const Db db = CredentialService::connect(&e);
+            QVERIFY2(db.isOpen(), qPrintable(e.text()));
+            QCOMPARE(int(CredentialService(db).checkPassword(userId, oneTime, &e)),
+                     int(CredentialService::Check::Matches));
+            QCOMPARE(int(CredentialService(db).storePassword(userId, oneTime, QStringLiteral("cd34"),
+                                                             QDateTime::currentDateTime(), &e)),
+                     int(CredentialService::Check::Matches));
+            Connections::instance().closeAll();
+        }
+        QVERIFY(logsIn(userId, QStringLiteral("cd34")));
+        QVERIFY(!DbLogin::instance().mustChangePassword(userId));
+        QVERIFY(!checked || !logsIn(userId, oneTime));
         if (engine == QLatin1String("postgresql")) {
             const DbUrl admin = DbUrl::parse(QString::fromLocal8Bit(qgetenv("RAVO_TEST_PG_URL")));
             const QString name = QStringLiteral("drop-%1").arg(userId);
@@ -649,6 +738,302 @@ private Q_SLOTS:
         QVERIFY(logsIn(supplier, password));
     }
 
+    // A user id names a database login, so it may never name a role of the platform or the server;
+    // and a password must keep the same rules as the password window's.
+    void addUserRefusesReservedIdsAndWeakPasswords_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("userId");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("says");
+        for (const QString &engine : test::engines()) {
+            const QByteArray e = engine.toLatin1();
+            auto row = [&](const char *what) -> QTestData & {
+                return QTest::addRow("%s: %s", e.constData(), what) << engine;
+            };
+            row("the credential client role") << "anyone"
+                                              << "ab12"
+                                              << "reserved";
+            row("the module role") << "rnvzotpi"
+                                   << "ab12"
+                                   << "reserved";
+            row("the module role in capitals") << "RNVZOTPI"
+                                               << "ab12"
+                                               << "lower-case letter";
+            row("a server role") << "postgres"
+                                 << "ab12"
+                                 << "reserved";
+            row("the word public") << "public"
+                                   << "ab12"
+                                   << "reserved";
+            row("a server prefix") << "pg_x"
+                                   << "ab12"
+                                   << "lower-case letter";
+            row("more than 8 characters") << "f12345678"
+                                          << "ab12"
+                                          << "lower-case letter";
+            row("beginning with a digit") << "9abc"
+                                          << "ab12"
+                                          << "lower-case letter";
+            row("two characters") << "f9990002"
+                                  << "ab"
+                                  << "4 to 8 characters";
+            row("nine characters") << "f9990002"
+                                   << "abcd12345"
+                                   << "4 to 8 characters";
+            row("three in a row") << "f9990002"
+                                  << "aaab12"
+                                  << "three times in a row";
+            row("a line break") << "f9990002"
+                                << "ab\n12"
+                                << "no blanks or line breaks";
+            row("a blank") << "f9990002"
+                           << "ab 12"
+                           << "no blanks or line breaks";
+            row("an emoji") << "f9990002" << QString::fromUtf8("ab\xF0\x9F\x98\x80")
+                            << "no blanks or line breaks";
+            row("Chinese") << "f9990002" << QString::fromUtf8("密碼12") << "no blanks or line breaks";
+        }
+    }
+    void addUserRefusesReservedIdsAndWeakPasswords()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, userId);
+        QFETCH(QString, password);
+        QFETCH(QString, says);
+        // One platform per engine serves every row: nothing may change it.
+        static QMap<QString, std::pair<DbUrl, DbUrl>> platforms;
+        if (!platforms.contains(engine)) {
+            platforms.insert(engine, platformDatabases(engine, QStringLiteral("reserved")));
+            QCOMPARE(platformctl(demoArgs(platforms[engine].first, platforms[engine].second)).code, 0);
+        }
+        const auto [c, w] = platforms.value(engine);
+        const QString company = linkField(c, "comp_no");
+        const int users = count(c, QStringLiteral("select count(*) from ssuser"));
+        const int credentials = count(w, QStringLiteral("select count(*) from twd"));
+        const Run r =
+            platformctl({QStringLiteral("add-user"), QStringLiteral("--central"), test::urlText(c),
+                         QStringLiteral("--credentials"), test::urlText(w), QStringLiteral("--user"), userId,
+                         QStringLiteral("--password"), password, QStringLiteral("--company"), company});
+        QVERIFY(r.code != 0);
+        QVERIFY2(r.err.contains(says), qPrintable(r.err));
+        QCOMPARE(count(c, QStringLiteral("select count(*) from ssuser")), users);
+        QCOMPARE(count(w, QStringLiteral("select count(*) from twd")), credentials);
+        if (engine == QLatin1String("postgresql")) {
+            // The module role still has no login and the client role is in no group.
+            QCOMPARE(
+                count(c, QStringLiteral(
+                             "select count(*) from pg_roles where rolname = 'rnvzotpi' and not rolcanlogin")),
+                1);
+            QCOMPARE(count(c, QStringLiteral(
+                                  "select count(*) from pg_auth_members m join pg_roles r on r.oid = m.member"
+                                  " where r.rolname = 'anyone'")),
+                     0);
+        }
+    }
+
+    // A new platform's database files hold encoded passwords and only their owner may read them.
+    void demoFilesArePrivateAndPasswordsEncoded()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("platform"));
+        DbUrl c, w;
+        c.kind = w.kind = DbUrl::Kind::SQLite;
+        c.path = QDir(folder).filePath(QStringLiteral("posdata.db"));
+        w.path = QDir(folder).filePath(QStringLiteral("dbsys.db"));
+        const Run demo = platformctl(demoArgs(c, w));
+        QVERIFY2(demo.code == 0, qPrintable(demo.err));
+        QCOMPARE(platformctl({QStringLiteral("datasources"), QStringLiteral("--central"), test::urlText(c),
+                              QStringLiteral("--credentials"), test::urlText(w)})
+                     .code,
+                 0);
+        QCOMPARE(QFileInfo(folder).permissions() & 0x0777, QFile::Permissions(0x0700));
+        for (const QString &file : {c.path, w.path})
+            QCOMPARE(QFileInfo(file).permissions() & 0x0777, QFile::Permissions(0x0600));
+        QString password;
+        const QString supplier = firstSupplier(demo.out, &password);
+        QVERIFY(!password.isEmpty());
+        QCOMPARE(
+            count(w, QStringLiteral("select count(*) from twd where encode_yn <> 'Y' or encode_yn is null")),
+            0);
+        QCOMPARE(count(w, QStringLiteral("select count(*) from twd where user_pwd = '%1'").arg(password)), 0);
+        QVERIFY(logsIn(supplier, password));
+    }
+
+    // A user the new demo platform no longer has keeps no login.
+    void demoTakesTheLoginsOfRemovedUsers_data()
+    {
+        QTest::addColumn<QString>("engine");
+        test::addEngineRows();
+    }
+    void demoTakesTheLoginsOfRemovedUsers()
+    {
+        QFETCH(QString, engine);
+        const auto [c, w] = platformDatabases(engine, QStringLiteral("stale"));
+        QCOMPARE(platformctl(demoArgs(c, w)).code, 0);
+        QCOMPARE(platformctl({QStringLiteral("datasources"), QStringLiteral("--central"), test::urlText(c),
+                              QStringLiteral("--credentials"), test::urlText(w)})
+                     .code,
+                 0);
+        const QString userId = uniqueUserId();
+        const Run add =
+            platformctl({QStringLiteral("add-user"), QStringLiteral("--central"), test::urlText(c),
+                         QStringLiteral("--credentials"), test::urlText(w), QStringLiteral("--user"), userId,
+                         QStringLiteral("--password"), QStringLiteral("ab12"), QStringLiteral("--company"),
+                         linkField(c, "comp_no")});
+        QVERIFY2(add.code == 0, qPrintable(add.err));
+        QVERIFY(logsIn(userId, QStringLiteral("ab12")));
+        QCOMPARE(platformctl(demoArgs(c, w)).code, 0);
+        if (engine == QLatin1String("postgresql")) {
+            QCOMPARE(count(c, QStringLiteral(
+                                  "select count(*) from pg_authid where rolname = '%1' and not rolcanlogin"
+                                  " and rolpassword is null")
+                                  .arg(userId)),
+                     1);
+        } else {
+            QCOMPARE(
+                count(c,
+                      QStringLiteral("select count(*) from ravo_login where login_name = '%1'").arg(userId)),
+                0);
+        }
+        // The credential row is gone, and the database login with it.
+        DbUrl direct = c;
+        if (engine == QLatin1String("postgresql")) {
+            direct.user = userId;
+            direct.password = QStringLiteral("anything");
+            DbError e;
+            QVERIFY(!openDbUrl(direct, QStringLiteral("stale-probe"), false, &e));
+            QSqlDatabase::removeDatabase(QStringLiteral("stale-probe"));
+            const DbUrl admin = DbUrl::parse(QString::fromLocal8Bit(qgetenv("RAVO_TEST_PG_URL")));
+            {
+                const Db db = test::openOrFail(admin, QStringLiteral("stale-drop"));
+                db.run(QStringLiteral("drop role if exists %1").arg(userId));
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("stale-drop"));
+        }
+    }
+
+    // The operator's password: from PGPASSWORD when the URL has none, and never left readable on the
+    // command line of the running tool.
+    void operatorPasswordStaysOffTheCommandLine()
+    {
+        if (!test::postgresAvailable())
+            QSKIP("no PostgreSQL test server");
+        const DbUrl admin = DbUrl::parse(QString::fromLocal8Bit(qgetenv("RAVO_TEST_PG_URL")));
+        const QString role = QStringLiteral("op%1").arg(QCoreApplication::applicationPid());
+        const QString password = QStringLiteral("Op%1Zq").arg(QCoreApplication::applicationPid());
+        {
+            const Db db = test::openOrFail(admin, QStringLiteral("op-role"));
+            QVERIFY(db.run(QStringLiteral("drop role if exists %1").arg(role)));
+            QVERIFY(
+                db.run(QStringLiteral("create role %1 login superuser password '%2'").arg(role, password)));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("op-role"));
+        DbUrl url = test::freshDatabase(QStringLiteral("postgresql"), QStringLiteral("operator"));
+        url.user = role;
+        auto run = [&](const DbUrl &u, const QString &pgPassword, QByteArray *cmdlineSeen) {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.remove(QStringLiteral("PGPASSWORD"));
+            if (!pgPassword.isEmpty())
+                env.insert(QStringLiteral("PGPASSWORD"), pgPassword);
+            env.insert(QStringLiteral("PGPASSFILE"), QStringLiteral("/nonexistent"));
+            p.setProcessEnvironment(env);
+            p.setStandardInputFile(QProcess::nullDevice());
+            p.start(QStringLiteral(RAVO_PLATFORMCTL),
+                    {QStringLiteral("demo"), QStringLiteral("--central"), test::urlText(u),
+                     QStringLiteral("--credentials"), test::urlText(u), QStringLiteral("--today"),
+                     QStringLiteral("2026-12-14")});
+            if (!p.waitForStarted(10000))
+                return -1;
+            QElapsedTimer timer;
+            timer.start();
+            while (!p.waitForFinished(100)) {
+                if (cmdlineSeen && timer.elapsed() > 300) {
+                    QFile f(QStringLiteral("/proc/%1/cmdline").arg(p.processId()));
+                    if (f.open(QIODevice::ReadOnly))
+                        *cmdlineSeen += f.readAll() + '\n';
+                }
+                if (timer.elapsed() > 300000)
+                    p.kill();
+            }
+            return p.exitCode();
+        };
+        QCOMPARE(run(url, QString(), nullptr), 1);
+        QCOMPARE(run(url, password, nullptr), 0);
+        DbUrl withPassword = url;
+        withPassword.password = password;
+        QByteArray seen;
+        QCOMPARE(run(withPassword, QString(), &seen), 0);
+        QVERIFY2(seen.contains(role.toUtf8()), "the running tool's command line was read");
+        QVERIFY(!seen.contains(password.toUtf8()));
+        {
+            const Db db = test::openOrFail(admin, QStringLiteral("op-role"));
+            db.run(QStringLiteral("drop owned by %1").arg(role));
+            db.run(QStringLiteral("drop role if exists %1").arg(role));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("op-role"));
+    }
+
+    // Another program holding the file's write lock longer than the busy timeout: the command must
+    // stop with a clear message and write nothing, even though the lock is gone a moment later.
+    void aBusySqliteFileGetsNothingWritten_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("demo") << "demo";
+        QTest::newRow("store-sim") << "store-sim";
+    }
+    void aBusySqliteFileGetsNothingWritten()
+    {
+        QFETCH(QString, command);
+        const auto [c, w] = platformDatabases(QStringLiteral("sqlite"), QStringLiteral("busy"));
+        QCOMPARE(platformctl(demoArgs(c, w)).code, 0);
+        const auto before = dump(c, schema::central());
+        const auto beforeCredentials = dump(w, schema::credentials());
+
+        std::atomic<bool> locked{false};
+        const QString centralPath = c.path;
+        std::thread holder([&locked, centralPath] {
+            const QString name = QStringLiteral("busy-holder");
+            {
+                DbUrl url;
+                url.kind = DbUrl::Kind::SQLite;
+                url.path = centralPath;
+                DbError e;
+                if (openDbUrl(url, name, false, &e)) {
+                    const Db db(name);
+                    db.run(QStringLiteral("begin immediate"));
+                    locked = true;
+                    // Past the programs' busy timeout of 15 s, then the file is free again.
+                    QThread::msleep(16500);
+                    db.run(QStringLiteral("rollback"));
+                }
+                locked = true;
+            }
+            QSqlDatabase::removeDatabase(name);
+        });
+        while (!locked)
+            QThread::msleep(10);
+        const QStringList args = command == QLatin1String("demo") ? demoArgs(c, w)
+                                                                  : QStringList{QStringLiteral("store-sim"),
+                                                                                QStringLiteral("--central"),
+                                                                                test::urlText(c),
+                                                                                QStringLiteral("--store"),
+                                                                                storeOf(c),
+                                                                                QStringLiteral("--vendor"),
+                                                                                vendorOf(c),
+                                                                                QStringLiteral("--orders"),
+                                                                                QStringLiteral("30")};
+        const Run r = platformctl(args);
+        holder.join();
+        QVERIFY(r.code != 0);
+        QVERIFY2(r.err.contains(QStringLiteral("cannot begin a transaction")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("nothing was written")), qPrintable(r.err));
+        QCOMPARE(r.err.trimmed().count(QLatin1Char('\n')), 0);
+        QCOMPARE(dump(c, schema::central()), before);
+        QCOMPARE(dump(w, schema::credentials()), beforeCredentials);
+    }
+
     void addUserNeverTakesAForeignRole_data()
     {
         QTest::addColumn<QString>("engine");
@@ -656,11 +1041,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("says");
         for (const QString &engine : test::engines())
             QTest::addRow("%s: not a login name", qPrintable(engine)) << engine << "a-b'c"
-                                                                      << "letters, digits";
+                                                                      << "lower-case letter";
         if (test::postgresAvailable())
             QTest::newRow("postgresql: the server's superuser") << "postgresql"
                                                                 << "postgres"
-                                                                << "not a login of this platform";
+                                                                << "reserved";
     }
     void addUserNeverTakesAForeignRole()
     {

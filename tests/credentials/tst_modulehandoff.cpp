@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 using namespace ravo;
@@ -104,6 +105,8 @@ private Q_SLOTS:
         m_root = test::useScratchRoot();
         qputenv("ODBCINI", m_home.filePath(QStringLiteral("odbc.ini")).toLocal8Bit());
         qputenv("HOME", m_home.path().toLocal8Bit());
+        // The private runtime folder, where the portal puts its one-time files.
+        qputenv("XDG_RUNTIME_DIR", m_handOff.path().toLocal8Bit());
     }
 
     void handOffContentKeepsNoPasswordInClear()
@@ -135,8 +138,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("permissions");
         QTest::addColumn<QString>("expected");
         QTest::newRow("owner only: read and deleted") << int(QFile::ReadOwner | QFile::WriteOwner) << kRight;
-        QTest::newRow("readable by others: deleted, not used")
+        QTest::newRow("readable by others: refused and left alone")
             << int(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther) << QString();
+        QTest::newRow("read-only: refused and left alone") << int(QFile::ReadOwner) << QString();
     }
     void oneTimeFile()
     {
@@ -154,7 +158,63 @@ private Q_SLOTS:
         const ModuleArguments taken = ModuleArguments::take(args.argc(), args.argv());
         QCOMPARE(taken.password, expected);
         QVERIFY(taken.passwordFromFile);
-        QVERIFY(!QFile::exists(path));
+        QCOMPARE(QFile::exists(path), expected.isEmpty());
+        QCOMPARE(taken.handOffProblem.isEmpty(), !expected.isEmpty());
+        QFile::remove(path);
+    }
+
+    // Only the portal's own kind of file in the private runtime folder is ever read or deleted.
+    void otherFilesAreNeitherReadNorDeleted_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("a file of the user elsewhere") << "elsewhere";
+        QTest::newRow("another name in the runtime folder") << "name";
+        QTest::newRow("a second link to a file") << "hardlink";
+    }
+    void otherFilesAreNeitherReadNorDeleted()
+    {
+        QFETCH(QString, where);
+        QTemporaryDir elsewhere;
+        QString path;
+        if (where == QLatin1String("elsewhere")) {
+            path = ModuleArguments::writeHandOffFile(kRight, elsewhere.path()).mid(1);
+        } else if (where == QLatin1String("name")) {
+            path = m_handOff.filePath(QStringLiteral("thesis.txt"));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("years of work");
+            f.close();
+            QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        } else {
+            const QString precious = elsewhere.filePath(QStringLiteral("precious"));
+            QFile f(precious);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("years of work");
+            f.close();
+            QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+            path = m_handOff.filePath(QStringLiteral("ravo-login-AbCd1234"));
+            QCOMPARE(::link(QFile::encodeName(precious).constData(), QFile::encodeName(path).constData()), 0);
+        }
+        QFile original(path);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray before = original.readAll();
+        original.close();
+        Argv args({QStringLiteral("sordeskx"), QStringLiteral("f0000001"), QLatin1Char('@') + path});
+        const ModuleArguments taken = ModuleArguments::take(args.argc(), args.argv());
+        QCOMPARE(taken.password, QString());
+        QVERIFY(!taken.handOffProblem.isEmpty());
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QCOMPARE(original.readAll(), before);
+        QFile::remove(path);
+    }
+
+    void doubleAtStandsForAPasswordBeginningWithAt()
+    {
+        Argv args({QStringLiteral("sordeskx"), QStringLiteral("f0000001"), QStringLiteral("@@ab12")});
+        const ModuleArguments taken = ModuleArguments::take(args.argc(), args.argv());
+        QCOMPARE(taken.password, QStringLiteral("@ab12"));
+        QVERIFY(!taken.passwordFromFile);
+        QVERIFY(std::strstr(args.argv()[2], "ab12") == nullptr);
     }
 
     void linkIsNeitherFollowedNorDeleted()

@@ -1,3 +1,4 @@
+#include "foundation/Prompter.h"
 #include "foundation/dialogs/HelpWindow.h"
 #include "foundation/dialogs/OptionChooser.h"
 #include "foundation/dialogs/TimedNotice.h"
@@ -6,10 +7,12 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -53,6 +56,50 @@ class TestDialogs : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { test::useScratchRoot(); }
+
+    // A timer that ticks while a message box is open (the box runs its own event loop) and meets the
+    // same failure again must not stack a second identical box behind the first; another text or a
+    // question still comes.
+    void anOpenMessageIsNotStackedAgain()
+    {
+        WidgetPrompter prompter;
+        const QString lost = QStringLiteral("與資料庫的連線中斷, 請稍後再試!");
+        int boxesSeen = 0;
+        QList<Prompter::Answer> repeats;
+        QTimer tick;
+        tick.setInterval(30);
+        connect(&tick, &QTimer::timeout, this, [&] {
+            QList<QMessageBox *> boxes;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+                    boxes << box;
+            }
+            boxesSeen = qMax(boxesSeen, int(boxes.size()));
+            if (repeats.size() < 3) {
+                repeats << prompter.show(lost, Prompter::Ok, Prompter::Error, QString());
+                return;
+            }
+            tick.stop();
+            for (QMessageBox *box : boxes)
+                box->accept();
+        });
+        tick.start();
+        QCOMPARE(prompter.show(lost, Prompter::Ok, Prompter::Error, QString()), Prompter::Ok);
+        QCOMPARE(repeats, (QList<Prompter::Answer>{Prompter::Ok, Prompter::Ok, Prompter::Ok}));
+        QCOMPARE(boxesSeen, 1);
+
+        // Once closed, the same message shows again.
+        QTimer::singleShot(50, this, [] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+                    box->accept();
+            }
+        });
+        QElapsedTimer shown;
+        shown.start();
+        prompter.show(lost, Prompter::Ok, Prompter::Error, QString());
+        QVERIFY(shown.elapsed() >= 40);
+    }
     void cleanup()
     {
         HelpWindow::closeCurrent();

@@ -2,9 +2,12 @@
 #include "platform/WinPath.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace ravo;
 
@@ -24,6 +27,35 @@ private:
 
 private Q_SLOTS:
     void initTestCase() { WinPath::setRootForProcess(m_root.path()); }
+
+    // A control file that is a device, a FIFO or huge must neither hang nor spin the program.
+    void controlFilesAreReadBoundedAndOnlyWhenRegular()
+    {
+        QDir().mkpath(m_root.filePath(QStringLiteral("c")));
+        const QString zero = m_root.filePath(QStringLiteral("pdoxusrs.net1"));
+        QFile::remove(zero);
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), zero));
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(readFirstLine(QStringLiteral("c:\\pdoxusrs.net1")), QString());
+        QVERIFY(!readControlFile(zero).has_value());
+
+        const QString fifo = m_root.filePath(QStringLiteral("pdoxusrs.net2"));
+        QFile::remove(fifo);
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QCOMPARE(readFirstLine(QStringLiteral("c:\\pdoxusrs.net2")), QString());
+
+        QDir().mkpath(m_root.filePath(QStringLiteral("ravo/pub")));
+        QFile big(m_root.filePath(QStringLiteral("ravo/pub/.txt")));
+        QVERIFY(big.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        big.write(QByteArray(200 * 1024, 'x'));
+        big.write("\nvs=late\n");
+        big.close();
+        QCOMPARE(ravo::readConfigValue(QString(), QStringLiteral("vs")), QString());
+        QCOMPARE(readControlFile(big.fileName())->size(), 64 * 1024);
+        QVERIFY(timer.elapsed() < 5000);
+        QFile::remove(big.fileName());
+    }
 
     void readConfigValue_data()
     {

@@ -1,8 +1,11 @@
 #include "platform/MachineInfo.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 
 using namespace ravo;
 
@@ -14,10 +17,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("raw");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("blanks and capitals") << "  Store-PC01 " << "store-pc01";
-        QTest::newRow("already normal") << "pc1" << "pc1";
-        QTest::newRow("tabs count as blanks") << "\tPC\t" << "pc";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("blanks and capitals") << "  Store-PC01 "
+                                             << "store-pc01";
+        QTest::newRow("already normal") << "pc1"
+                                        << "pc1";
+        QTest::newRow("tabs count as blanks") << "\tPC\t"
+                                              << "pc";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void pcNameRule()
     {
@@ -51,7 +58,31 @@ private Q_SLOTS:
         QVERIFY2(QRegularExpression(QStringLiteral("^[0-9A-F]{8}$")).match(sig).hasMatch(), qPrintable(sig));
         QCOMPARE(processorSignature(), sig);
     }
+
+    // The same-user rule asks whether the program of a run on this PC still runs: a second copy of
+    // this very program is seen, and only while it runs.
+    void anotherCopyOfThisProgramIsSeen()
+    {
+        QVERIFY(!otherCopyOfThisProgramRuns());
+        QProcess copy;
+        copy.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--stay-a-while")});
+        QVERIFY(copy.waitForStarted());
+        QVERIFY(otherCopyOfThisProgramRuns());
+        copy.kill();
+        QVERIFY(copy.waitForFinished());
+        QVERIFY(!otherCopyOfThisProgramRuns());
+    }
 };
 
-QTEST_GUILESS_MAIN(TestMachineInfo)
+int main(int argc, char *argv[])
+{
+    // The copy that anotherCopyOfThisProgramIsSeen starts: it only has to be there for a while.
+    if (argc > 1 && qstrcmp(argv[1], "--stay-a-while") == 0) {
+        QThread::sleep(20);
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    TestMachineInfo test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_machineinfo.moc"

@@ -92,6 +92,53 @@ private Q_SLOTS:
         QCOMPARE(OdbcDataSources::read(QStringLiteral("dbsysv")).kind, DataSource::Kind::SQLite);
     }
 
+    // Whatever the value's source (settings, the address file, the credential database's rows), a
+    // value that could write further keys or sections is refused and the file keeps what it had.
+    void valuesThatWouldEscapeTheirLineAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<int>("port");
+        QTest::newRow("line break in the server") << "posdata"
+                                                  << "10.0.0.1\nPassword = x"
+                                                  << "central" << 5432;
+        QTest::newRow("new section in the database") << "posdata"
+                                                     << "10.0.0.1"
+                                                     << "central\r\n[evil]" << 5432;
+        QTest::newRow("blank and keyword in the server") << "posdata"
+                                                         << "host sslmode=disable"
+                                                         << "central" << 5432;
+        QTest::newRow("bracket in the name") << "posdata]\n[x"
+                                             << "10.0.0.1"
+                                             << "central" << 5432;
+        QTest::newRow("port out of range") << "posdata"
+                                           << "10.0.0.1"
+                                           << "central" << 70000;
+        QTest::newRow("empty database") << "posdata"
+                                        << "10.0.0.1"
+                                        << "" << 5432;
+    }
+    void valuesThatWouldEscapeTheirLineAreRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, server);
+        QFETCH(QString, database);
+        QFETCH(int, port);
+        QVERIFY(OdbcDataSources::writePostgreSQL(QStringLiteral("posdata"), QStringLiteral("127.0.0.1"), 5432,
+                                                 QStringLiteral("central")));
+        QFile f(m_ini);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+        QVERIFY(!OdbcDataSources::writePostgreSQL(name, server, port, database));
+        if (port == 5432 && !server.contains(QLatin1Char(' ')))
+            QVERIFY(
+                !OdbcDataSources::writeSQLite(name, server.contains(QLatin1Char('\n')) ? server : database));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+
     void driverKinds_data()
     {
         QTest::addColumn<QString>("driver");

@@ -1,12 +1,15 @@
 #include "SampleSlip.h"
 
 #include "foundation/Prompter.h"
+#include "foundation/QtTranslations.h"
 #include "foundation/report/ReportOutput.h"
 #include "foundation/report/ReportPreview.h"
 #include "platform/Settings.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
+#include <QPrintDialog>
 #include <QPrinterInfo>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -197,6 +200,51 @@ private Q_SLOTS:
         QCOMPARE(output.print(layout, source), ReportOutcome::Cancelled);
         QCOMPARE(busyText, QStringLiteral("執行中請稍後 . . . ."));
         QVERIFY(QDir(m_folder).entryList(QDir::Files).isEmpty());
+        QVERIFY(m_prompter.texts.isEmpty());
+    }
+
+    // Qt's own print dialog, opened from the preview's print button, speaks Traditional Chinese once
+    // the programs installed Qt's translations. Kept last: the translations stay installed. With
+    // RAVO_SCREENSHOT_DIR set the dialog is saved there as a picture.
+    void thePreviewsPrintDialogSpeaksChinese()
+    {
+        QVERIFY2(QtTranslations::install(qApp, QStringLiteral("zh_TW")),
+                 "Qt's zh_TW translations (qt6-translations-l10n) are missing");
+        Settings::instance().set(QStringLiteral("print/pdf_folder"), QString());
+        ReportLayout layout(QStringLiteral("oe062b"));
+        sample::build(layout);
+        const RowsSource source = sample::rows({3}, 20);
+        QString title;
+        QStringList captions;
+        QTimer dialogWatch;
+        dialogWatch.setInterval(50);
+        connect(&dialogWatch, &QTimer::timeout, this, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *dialog = qobject_cast<QPrintDialog *>(w);
+                if (!dialog || !dialog->isVisible())
+                    continue;
+                dialogWatch.stop();
+                title = dialog->windowTitle();
+                for (const QAbstractButton *b : dialog->findChildren<QAbstractButton *>())
+                    captions << b->text();
+                for (const QLabel *l : dialog->findChildren<QLabel *>())
+                    captions << l->text();
+                const QString dir = QString::fromLocal8Bit(qgetenv("RAVO_SCREENSHOT_DIR"));
+                if (!dir.isEmpty())
+                    dialog->grab().save(QDir(dir).filePath(QStringLiteral("print-dialog-zh_TW.png")));
+                dialog->reject();
+            }
+        });
+        whenPreviewShows([&](ReportPreview *p) {
+            dialogWatch.start();
+            QTest::mouseClick(button(p, "printButton"), Qt::LeftButton);
+            QTest::keyClick(p, Qt::Key_Escape);
+        });
+        ReportOutput output;
+        QCOMPARE(output.preview(layout, source), ReportOutcome::PreviewedOnly);
+        qInfo() << title << captions;
+        QCOMPARE(title, QStringLiteral("列印"));
+        QVERIFY2(captions.contains(QStringLiteral("取消")), qPrintable(captions.join(QLatin1Char('|'))));
         QVERIFY(m_prompter.texts.isEmpty());
     }
 };

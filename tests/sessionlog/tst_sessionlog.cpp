@@ -279,6 +279,53 @@ private Q_SLOTS:
         QVERIFY(RunControl::checkStart(QStringLiteral("billdesk")).allowed());
     }
 
+    // The refusal says when the block ends (ten minutes after the newest stamp of the blocking runs)
+    // and, when the blocking run was this PC's own and its program no longer runs here, that it died.
+    void sameUserRefusalTellsWhenAndWhy_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QStringList>("pcs");
+        QTest::addColumn<QList<int>>("stampedAgo"); // minutes
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<int>("untilInMinutes");
+        QTest::addColumn<bool>("diedHere");
+        for (const QString &engine : test::engines()) {
+            row(engine, "a run on another PC")
+                << QStringList{"pc-two"} << QList<int>{4} << "pc-two" << 6 << false;
+            row(engine, "this PC's run, its program gone")
+                << QStringList{"pc-one"} << QList<int>{7} << "pc-one" << 3 << true;
+            row(engine, "this PC's run written in capitals")
+                << QStringList{"PC-ONE"} << QList<int>{7} << "PC-ONE" << 3 << true;
+            row(engine, "runs here and elsewhere: the other PC is named, the newest stamp counts")
+                << QStringList{"pc-one", "pc-two"} << QList<int>{2, 8} << "pc-two" << 8 << false;
+        }
+    }
+    void sameUserRefusalTellsWhenAndWhy()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QStringList, pcs);
+        QFETCH(QList<int>, stampedAgo);
+        QFETCH(QString, named);
+        QFETCH(int, untilInMinutes);
+        QFETCH(bool, diedHere);
+        Session s(engine, QStringLiteral("refusal"));
+        for (int i = 0; i < pcs.size(); ++i)
+            s.addRun(5 + i, QStringLiteral("u1"), QStringLiteral("sordesk"), 30, stampedAgo.at(i), QString(),
+                     pcs.at(i));
+        const RunControl::StartVerdict v = RunControl::checkSameUser(QStringLiteral("sordesk"));
+        QCOMPARE(int(v.refusal), int(RunControl::StartVerdict::SameUserElsewhere));
+        QCOMPARE(v.otherPc, named);
+        const QString until =
+            s.clock.serverNow().addSecs(60 * untilInMinutes).toString(QStringLiteral("HH:mm:ss"));
+        const QString warning =
+            QStringLiteral("警告! 目前有相同使用者正在執行本系統!\r      其電腦名稱為 ") + named +
+            QStringLiteral("\r      (相同使用者同時段僅能執行1個相同功能)\r"
+                           "      (如果您是因為斷訊,則請10分鐘後再進入)\r      請先退出再執行!");
+        QCOMPARE(RunControl::sameUserRefusal(v),
+                 warning + QStringLiteral("\r      (請於 ") + until + QStringLiteral(" 後再進入)") +
+                     (diedHere ? QStringLiteral("\r      (本電腦上次執行的程式已不正常結束)") : QString()));
+    }
+
     void timerStampsAndTimeLimits_data() { engines(); }
     void timerStampsAndTimeLimits()
     {

@@ -101,7 +101,11 @@ void TestSordeskStartup::checksInOrder_data()
     const QString noUser = QStringLiteral("對不起!您無法使用本系統.");
     const QString newer = QStringLiteral("本系統有新版本! 建議您版本更新.");
     const QString tooMany = QStringLiteral("錯誤：已超出可同時執行次數! 或上次不正常結束! ");
-    const QString elsewhere = QStringLiteral("警告! 目前有相同使用者正在執行本系統!\r      其電腦名稱為 pc-other\r      (相同使用者同時段僅能執行1個相同功能)\r      (如果您是因為斷訊,則請10分鐘後再進入)\r      請先退出再執行!");
+    // The warning, then the server time (09:30 now) when the newest stamp stops blocking.
+    const QString elsewhere = QStringLiteral(
+        "警告! 目前有相同使用者正在執行本系統!\r      其電腦名稱為 pc-other\r"
+        "      (相同使用者同時段僅能執行1個相同功能)\r      (如果您是因為斷訊,則請10分鐘後再進入)\r"
+        "      請先退出再執行!\r      (請於 %1 後再進入)");
     const QString own = QStringLiteral("update ssproj set %1 where proj_id = 'sordeskx'");
     const QString lobby = QStringLiteral("update ssproj set %1 where proj_id = 'lobbyx'");
     const QString noUserRow = QStringLiteral("delete from ssuser");
@@ -173,9 +177,11 @@ void TestSordeskStartup::checksInOrder_data()
         row("unclosed run 59 minutes old counts against one login")
             << user << portal << QStringList{} << QList<Run>{{59, 20}} << QStringList{tooMany} << false;
         row("unclosed run 61 minutes old, stamped 5 minutes ago: the same-user warning")
-            << user << portal << QStringList{} << QList<Run>{{61, 5}} << QStringList{elsewhere} << false;
+            << user << portal << QStringList{} << QList<Run>{{61, 5}}
+            << QStringList{elsewhere.arg("09:35:00")} << false;
         row("unclosed run never stamped is stamped now and blocks")
-            << user << portal << QStringList{} << QList<Run>{{61, -1}} << QStringList{elsewhere} << false;
+            << user << portal << QStringList{} << QList<Run>{{61, -1}}
+            << QStringList{elsewhere.arg("09:40:00")} << false;
         row("unclosed run stamped 11 minutes ago no longer blocks")
             << user << portal << QStringList{} << QList<Run>{{61, 11}} << QStringList{} << true;
         row("two logins allowed: one stale run is let through")
@@ -186,7 +192,7 @@ void TestSordeskStartup::checksInOrder_data()
             << QList<Run>{{30, 11}, {20, 12}} << QStringList{tooMany} << false;
         row("two logins allowed: a live run still warns")
             << user << portal << QStringList{QStringLiteral("update ssuser set max_login_cnt = 2")}
-            << QList<Run>{{30, 5}} << QStringList{elsewhere} << false;
+            << QList<Run>{{30, 5}} << QStringList{elsewhere.arg("09:35:00")} << false;
         row("checked-out runs do not count")
             << user << portal << QStringList{} << QList<Run>{{10, 1, QStringLiteral("Y")}} << QStringList{}
             << true;

@@ -146,14 +146,14 @@ void TestSordeskWindow::menuAsCaptioned()
     const QList<std::tuple<QChar, QString, bool>> expected{
         {QLatin1Char('1'), QStringLiteral("1.客戶訂單查詢取單確認"), true},
         {QLatin1Char('2'), QStringLiteral("2.客戶訂單相關報表列印"), false},
-        {QLatin1Char('3'), QStringLiteral("3.補貨建議表及單據輸入"), false},
+        {QLatin1Char('3'), QStringLiteral("3.補貨建議表及單據輸入"), true},
         {QLatin1Char('4'), QStringLiteral("4.客戶詢價單回報作業  "), false},
-        {QLatin1Char('5'), QStringLiteral("5.公司檔及取單密碼修改"), false},
+        {QLatin1Char('5'), QStringLiteral("5.公司檔及取單密碼修改"), true},
         {QLatin1Char('6'), QStringLiteral("6.客戶廠商單品資料查詢"), false},
         {QLatin1Char('7'), QStringLiteral(" 7.客戶單品報價輸入"), false},
         {QLatin1Char('8'), QStringLiteral(" 8.市場客戶即時銷售資訊"), false},
         {QLatin1Char('9'), QStringLiteral(" 9.未附發票出貨明細表"), false},
-        {QLatin1Char('A'), QStringLiteral("A.聯合採購配送單簽認※"), false},
+        {QLatin1Char('A'), QStringLiteral("A.聯合採購配送單簽認※"), true},
     };
     QCOMPARE(SordeskMenu::panels().size(), expected.size());
     for (const auto &[key, caption, enabled] : expected) {
@@ -162,7 +162,7 @@ void TestSordeskWindow::menuAsCaptioned()
         QCOMPARE(b->text(), caption);
         QCOMPARE(b->objectName(), QStringLiteral("panel") + key);
         QCOMPARE(b->accessibleName(), caption.trimmed());
-        // Only the order window is built so far; the rest are shown, disabled.
+        // Panels whose windows are not built yet are shown, disabled.
         QVERIFY2(b->isEnabled() == enabled, qPrintable(caption));
     }
     QCOMPARE(window.noticeButton()->text(), QStringLiteral("系統異動通告"));
@@ -282,11 +282,14 @@ void TestSordeskWindow::realTimeLayout()
 void TestSordeskWindow::chooserOpensOnlyBuiltWindows()
 {
     SordeskFixture f(QStringLiteral("sqlite"), QStringLiteral("chooser"));
+    // Of panel 5 only the pick-up passwords are built here.
+    SordeskMainWindow::setWindowFactory(Target::CompanyData, {});
+    SordeskMainWindow::setWindowFactory(Target::RegistrationChange, {});
     SordeskMainWindow::setWindowFactory(Target::PickupPassword, fake());
     SordeskMainWindow window(supplierArguments());
     // One built entry is enough to open the panel's chooser.
     QVERIFY(window.panelButton(QLatin1Char('5'))->isEnabled());
-    QVERIFY(!window.panelButton(QLatin1Char('3'))->isEnabled());
+    QVERIFY(!window.panelButton(QLatin1Char('4'))->isEnabled());
     window.show();
     QVERIFY(window.started());
 

@@ -396,6 +396,27 @@ private Q_SLOTS:
         QCOMPARE(s.prompter.texts, QStringList{QStringLiteral("資料不在 新增/修改 狀態下")});
     }
 
+    // A query that fails leaves an empty grid: no status of the earlier result over it, no keys that
+    // would act on rows that are gone, and the window stays in its mode.
+    void aFailedQueryClearsStatusAndKeys_data() { engines_data(); }
+    void aFailedQueryClearsStatusAndKeys()
+    {
+        QFETCH(QString, engine);
+        Session s(engine);
+        TestWindow w;
+        showAndActivate(w);
+        w.runQuery();
+        QCOMPARE(keyText(keysOf(w)), QStringLiteral("F3 F4 - - F8 F9 - - Q"));
+        w.rules().setStatus(QStringLiteral("存檔成功"));
+        QVERIFY(s.central().run(QStringLiteral("alter table wwitem rename to wwitem_gone")));
+        w.runQuery();
+        QCOMPARE(s.prompter.texts.size(), 1);
+        QVERIFY(!s.prompter.texts.first().isEmpty());
+        QCOMPARE(w.statusPanel()->text(), QString());
+        QCOMPARE(w.mode(), QStringLiteral("Q"));
+        QCOMPARE(keyText(keysOf(w)), QStringLiteral("- - - - - - - - Q"));
+    }
+
     void cancelDropsTheEditWhole_data() { engines_data(); }
     void cancelDropsTheEditWhole()
     {

@@ -208,18 +208,31 @@ private Q_SLOTS:
         QVERIFY(m_prompter.texts.isEmpty());
     }
 
-    void companyProfileOpensTheWebSite()
+    void companyProfileOpensOnlyAWebSite_data()
     {
-        Settings::instance().set(QStringLiteral("network/web_address"),
-                                 QStringLiteral("https://example.test/ravo/"));
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("https") << "https://example.test/ravo/" << true;
+        QTest::newRow("http") << "http://example.test/" << true;
+        QTest::newRow("a local file") << "file:///etc/passwd" << false;
+        QTest::newRow("a program") << "/usr/bin/xterm" << false;
+        QTest::newRow("another scheme") << "smb://server/share/run.exe" << false;
+        QTest::newRow("no host") << "http:///x" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void companyProfileOpensOnlyAWebSite()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, opened);
+        Settings::instance().set(QStringLiteral("network/web_address"), address);
         auto panel = makePanel();
-        QList<QUrl> opened;
+        QList<QUrl> urls;
         panel->setUrlOpener([&](const QUrl &u) {
-            opened << u;
+            urls << u;
             return true;
         });
         click(*panel, QStringLiteral("公司簡介"));
-        QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.test/ravo/"))});
+        QCOMPARE(urls, opened ? QList<QUrl>{QUrl(address)} : QList<QUrl>{});
     }
 
     void launchButtonReportsItsStatus()

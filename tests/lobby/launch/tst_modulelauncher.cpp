@@ -73,6 +73,8 @@ private:
 private Q_SLOTS:
     void init()
     {
+        // The modules take one-time files only from the private runtime folder.
+        qputenv("XDG_RUNTIME_DIR", m_handOff.path().toLocal8Bit());
         m_stubs.reset();
         m_stubs.write(QStringLiteral("sordeskx"));
         m_stubs.write(QStringLiteral("billdeskx"));
@@ -228,6 +230,9 @@ private Q_SLOTS:
             << "abcd9,1111" << true << defaultPassword << mustChange;
         QTest::newRow("logged out") << kPassword << QString() << false << int(Outcome::LoggedOut)
                                     << QStringLiteral("請先登入!");
+        // A one-time password of a reset (use_temp_yn "Y"), whatever its value.
+        QTest::newRow("one-time password") << "Xq7pLm2k"
+                                           << "must change" << true << defaultPassword << mustChange;
     }
     void refusalsBlockEveryLaunch()
     {
@@ -236,10 +241,12 @@ private Q_SLOTS:
         QFETCH(bool, loggedIn);
         QFETCH(int, outcome);
         QFETCH(QString, message);
-        if (!defaults.isEmpty())
+        const bool oneTime = defaults == QLatin1String("must change");
+        if (!defaults.isEmpty() && !oneTime)
             Settings::instance().set(QStringLiteral("login/default_passwords"), defaults);
         auto launcher = makeLauncher();
         launcher->setLoginPassword(password);
+        launcher->setPasswordMustChange(oneTime);
         launcher->setLoggedIn(loggedIn);
         for (const ModuleLauncher::Button &b : ModuleLauncher::buttons()) {
             m_prompter.texts.clear();

@@ -174,7 +174,11 @@ void TestPortalLogin::checksInOrder_data()
     const int accepted = int(PortalLogin::Outcome::Accepted);
     const int end = int(PortalLogin::Outcome::End);
     const int web = int(PortalLogin::Outcome::OpenWebAndEnd);
-    const QString sameUser = QStringLiteral("警告! 目前有相同使用者正在執行本系統!\r      其電腦名稱為 pc-other\r      (相同使用者同時段僅能執行1個相同功能)\r      (如果您是因為斷訊,則請10分鐘後再進入)\r      請先退出再執行!");
+    // The warning, then the server time when the other run's stamp stops blocking (filled in below).
+    const QString sameUser = QStringLiteral(
+        "警告! 目前有相同使用者正在執行本系統!\r      其電腦名稱為 pc-other\r"
+        "      (相同使用者同時段僅能執行1個相同功能)\r      (如果您是因為斷訊,則請10分鐘後再進入)\r"
+        "      請先退出再執行!\r      (請於 %1 後再進入)");
     for (const QString &e : test::engines()) {
         const char *n = qPrintable(e);
         QTest::addRow("%s accepted", n) << e << QStringList() << -1 << kTaxNo << QStringList() << accepted;
@@ -232,6 +236,9 @@ void TestPortalLogin::checksInOrder()
         ++gxpodbCalls;
         return true;
     });
+    if (earlierRunStamped >= 0 && !texts.isEmpty())
+        texts.first() = texts.first().arg(
+            now.addSecs(60 * (10 - earlierRunStamped)).toString(QStringLiteral("HH:mm:ss")));
     QCOMPARE(m_prompter.texts, texts);
     QCOMPARE(int(result.outcome), outcome);
     const Params own{{QStringLiteral("pc"), kPc}};
