@@ -9,6 +9,12 @@
 #include "foundation/dialogs/OptionChooser.h"
 #include "foundation/library/ImLib.h"
 #include "orders/OrderWindow.h"
+#include "salesinfo/ItemRankingWindow.h"
+#include "salesinfo/ItemStockWindow.h"
+#include "salesinfo/MonthlySalesWindow.h"
+#include "salesinfo/RealTimeSalesWindow.h"
+#include "salesinfo/Sales28Window.h"
+#include "salesinfo/VendorItemsWindow.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -33,6 +39,12 @@ std::map<Target, SordeskMainWindow::WindowFactory> &factories()
 {
     static std::map<Target, SordeskMainWindow::WindowFactory> registry{
         {Target::OrderQuery, [](QWidget *parent) -> QDialog * { return new orders::OrderWindow(parent); }},
+        {Target::VendorItems, [](QWidget *parent) -> QDialog * { return new salesinfo::VendorItemsWindow(parent); }},
+        {Target::Sales28Days, [](QWidget *parent) -> QDialog * { return new salesinfo::Sales28Window(parent); }},
+        {Target::MonthlySales, [](QWidget *parent) -> QDialog * { return new salesinfo::MonthlySalesWindow(parent); }},
+        {Target::ItemSalesStock, [](QWidget *parent) -> QDialog * { return new salesinfo::ItemStockWindow(parent); }},
+        {Target::ItemRanking, [](QWidget *parent) -> QDialog * { return new salesinfo::ItemRankingWindow(parent); }},
+        {Target::RealTimeSales, [](QWidget *parent) -> QDialog * { return new salesinfo::RealTimeSalesWindow(parent); }},
     };
     return registry;
 }
