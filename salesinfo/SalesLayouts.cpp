@@ -144,18 +144,18 @@ std::unique_ptr<ReportLayout> itemStock(const SalesHeading &h)
                 {t("單位"), QStringLiteral("unit_1"), 10},
                 {t("店碼"), QStringLiteral("bran_comp"), 14},
                 {t("店名稱"), QStringLiteral("bran_bname"), 28},
-                {t("本月累計銷售量"), QStringLiteral("sale_qty"), 21, 0},
-                {t("本日銷售量"), QStringLiteral("today_qty"), 21, 0},
-                {t("參考庫存"), QStringLiteral("on_hand_qty"), 21, 0}});
+                {t("本月累計銷售量"), QStringLiteral("sale_qty"), 27, 0},
+                {t("本日銷售量"), QStringLiteral("today_qty"), 19, 0},
+                {t("參考庫存"), QStringLiteral("on_hand_qty"), 17, 0}});
     ReportGroup &item = layout->addGroupOnFields(QStringLiteral("item"), {QStringLiteral("item_no")});
     for (const char *f : {"sale_qty", "today_qty", "on_hand_qty"})
         layout->addSum(QLatin1String(f) + QStringLiteral("_sum"), QLatin1String(f), ReportAggregate::Reset::Group,
                        QStringLiteral("item"));
     ReportBand &footer = item.footer(LineMm + 1);
     footer.label(QRectF(90, 0, 27, LineMm), t("合    計:"));
-    footer.computed(QRectF(127, 0, 20, LineMm), rf::aggregate(QStringLiteral("sale_qty_sum"))).align(Right);
-    footer.computed(QRectF(148, 0, 20, LineMm), rf::aggregate(QStringLiteral("today_qty_sum"))).align(Right);
-    footer.computed(QRectF(169, 0, 20, LineMm), rf::aggregate(QStringLiteral("on_hand_qty_sum"))).align(Right);
+    footer.computed(QRectF(127, 0, 26, LineMm), rf::aggregate(QStringLiteral("sale_qty_sum"))).align(Right);
+    footer.computed(QRectF(154, 0, 18, LineMm), rf::aggregate(QStringLiteral("today_qty_sum"))).align(Right);
+    footer.computed(QRectF(173, 0, 16, LineMm), rf::aggregate(QStringLiteral("on_hand_qty_sum"))).align(Right);
     footer.line(QPointF(90, LineMm + 0.5), QPointF(width, LineMm + 0.5)).dashed();
     return layout;
 }
