@@ -1,4 +1,5 @@
 #include "admin/DemoData.h"
+#include "admin/DemoSalesInfo.h"
 
 #include "foundation/library/ImLib.h"
 
@@ -2380,6 +2381,8 @@ bool DemoBuilder::run(DbError *error)
         m_writer.reset();
         qCInfo(lcDemo) << "demo" << step.first << "written after" << timer.elapsed() << "ms";
     }
+    if (!writeSalesInfoDemo(m_central, m_today, &m_result->rowCounts, error))
+        return false;
 
     // Fresh statistics, so the first queries on a large demo get sensible plans.
     if (m_central.dialect().isPostgreSQL())
