@@ -8,3 +8,4 @@ bash "$here/../scripts/build.sh"
 bash "$here/demo-scale.sh" "${1:-100}"
 bash "$here/numbering/numbering.sh"
 bash "$here/orders/orders.sh" "${1:-100}" || echo "bench_orders: target missed" >&2
+bash "$here/salesinfo/salesinfo.sh" "${1:-100}" || echo "bench_salesinfo: target missed" >&2
