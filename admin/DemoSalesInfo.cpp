@@ -25,7 +25,8 @@ bool add(const Db &db, const QString &table, const QString &sql, const Params &p
 
 } // namespace
 
-bool writeSalesInfoDemo(const Db &central, const QDate &today, QMap<QString, qint64> *rowCounts, DbError *error)
+bool writeSalesInfoDemo(const Db &central, const QDate &today, QMap<QString, qint64> *rowCounts,
+                        DbError *error)
 {
     const QString itemColumns = QStringLiteral(
         "class, ct_class, item_name, item_bname, item_nbname, item_spec, unit_1, pack_qty1, pric, stok_yn,"
@@ -42,10 +43,11 @@ bool writeSalesInfoDemo(const Db &central, const QDate &today, QMap<QString, qin
         return false;
     // The head store buys the items under the vendor numbers it is linked to itself.
     if (!add(central, QStringLiteral("saitfc"),
-             QStringLiteral("insert into saitfc (bran_comp, item_no, fcty_no, fcty_item, cost, dist, gross, base_ord,"
-                            " mod_date_1, mod_date_2, mod_date_3) select b.parent_comp, s.item_no, s.fcty_no,"
-                            " min(s.fcty_item), min(s.cost), min(s.dist), min(s.gross), min(s.base_ord),"
-                            " min(s.mod_date_1), min(s.mod_date_2), min(s.mod_date_3)") +
+             QStringLiteral(
+                 "insert into saitfc (bran_comp, item_no, fcty_no, fcty_item, cost, dist, gross, base_ord,"
+                 " mod_date_1, mod_date_2, mod_date_3) select b.parent_comp, s.item_no, s.fcty_no,"
+                 " min(s.fcty_item), min(s.cost), min(s.dist), min(s.gross), min(s.base_ord),"
+                 " min(s.mod_date_1), min(s.mod_date_2), min(s.mod_date_3)") +
                  QString::fromLatin1(kHeadOf).arg(QStringLiteral("saitfc")) +
                  QStringLiteral(" and exists (select 1 from fctycomp l where l.bran_comp = b.parent_comp"
                                 " and l.fcty_no = s.fcty_no) group by b.parent_comp, s.item_no, s.fcty_no"),

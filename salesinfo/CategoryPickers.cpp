@@ -16,7 +16,8 @@ namespace ravo::salesinfo {
 
 namespace {
 
-QTableWidget *categoryGrid(const char *name, const QString &codeCaption, const QString &nameCaption, QWidget *parent)
+QTableWidget *categoryGrid(const char *name, const QString &codeCaption, const QString &nameCaption,
+                           QWidget *parent)
 {
     auto *g = new QTableWidget(0, 2, parent);
     g->setObjectName(QLatin1String(name));
@@ -77,7 +78,8 @@ QLabel *heading(const QString &text, const QString &mark, QWidget *parent, QHBox
 
 } // namespace
 
-CategoryCodePicker::CategoryCodePicker(const Db &central, QWidget *parent) : QDialog(parent), m_lookup(central)
+CategoryCodePicker::CategoryCodePicker(const Db &central, QWidget *parent)
+    : QDialog(parent), m_lookup(central)
 {
     setObjectName(QStringLiteral("categoryCodePicker"));
     setWindowTitle(QStringLiteral("分類編號說明查詢"));
@@ -89,7 +91,8 @@ CategoryCodePicker::CategoryCodePicker(const Db &central, QWidget *parent) : QDi
     m_middle = categoryGrid("middleGrid", QStringLiteral("類號"), QStringLiteral("中分類名稱"), this);
     m_small = categoryGrid("smallGrid", QStringLiteral("類號"), QStringLiteral("小分類名稱"), this);
     auto *grids = new QGridLayout;
-    const QString captions[] = {QStringLiteral("&1.大分類"), QStringLiteral("&2.中分類"), QStringLiteral("&3.小分類")};
+    const QString captions[] = {QStringLiteral("&1.大分類"), QStringLiteral("&2.中分類"),
+                                QStringLiteral("&3.小分類")};
     QTableWidget *const levels[] = {m_large, m_middle, m_small};
     for (int i = 0; i < 3; ++i) {
         auto *l = new QLabel(captions[i], this);
@@ -158,7 +161,8 @@ std::optional<QString> CategoryCodePicker::pick(const Db &central, const QString
     return picker.chosenCode();
 }
 
-QuickCategoryPicker::QuickCategoryPicker(const Db &central, QWidget *parent) : QDialog(parent), m_lookup(central)
+QuickCategoryPicker::QuickCategoryPicker(const Db &central, QWidget *parent)
+    : QDialog(parent), m_lookup(central)
 {
     setObjectName(QStringLiteral("quickCategoryPicker"));
     setWindowTitle(QStringLiteral("分類快速查詢"));
@@ -181,7 +185,8 @@ QuickCategoryPicker::QuickCategoryPicker(const Db &central, QWidget *parent) : Q
     m_grid = categoryGrid("resultGrid", QStringLiteral("分類編號"), QStringLiteral("類別名稱"), this);
     m_choose = button(QStringLiteral("選出 ->"), "chooseButton", QStringLiteral("選取"), this);
     const char *names[] = {"firstButton", "priorButton", "nextButton", "lastButton"};
-    const QString captions[] = {QStringLiteral("|<"), QStringLiteral("<"), QStringLiteral(">"), QStringLiteral(">|")};
+    const QString captions[] = {QStringLiteral("|<"), QStringLiteral("<"), QStringLiteral(">"),
+                                QStringLiteral(">|")};
     const QString hints[] = {QStringLiteral("第一筆"), QStringLiteral("上一筆"), QStringLiteral("下一筆"),
                              QStringLiteral("最末筆")};
     auto *nav = new QHBoxLayout;

@@ -38,7 +38,8 @@ QLabel *plainLabel(const QString &text, const char *name, QWidget *parent)
 
 ItemRankingWindow::ItemRankingWindow(QWidget *parent) : SalesWindow(rankingSetup(), parent)
 {
-    m_ranking = std::make_unique<ItemRanking>(Connections::instance().db(Connections::DBS0), Prompter::current());
+    m_ranking =
+        std::make_unique<ItemRanking>(Connections::instance().db(Connections::DBS0), Prompter::current());
     addCompanyRow(0);
     m_store = lineField("storeField", 6);
     m_storeName = nameLabel("storeNameLabel", QStringLiteral("店名"));
@@ -76,7 +77,8 @@ ItemRankingWindow::ItemRankingWindow(QWidget *parent) : SalesWindow(rankingSetup
     fields()->addWidget(plainLabel(QStringLiteral("~"), "tildeLabel", body()), 4, 2);
     fields()->addWidget(m_dateTo, 4, 3);
     m_dateTo->setAccessibleName(QStringLiteral("資料有效期 迄"));
-    fields()->addWidget(plainLabel(QStringLiteral("Ex : 0940901 - 0940930"), "periodHintLabel", body()), 4, 4);
+    fields()->addWidget(plainLabel(QStringLiteral("Ex : 0940901 - 0940930"), "periodHintLabel", body()), 4,
+                        4);
 
     m_count = lineField("countField", 7);
     m_count->setText(ItemRanking::DefaultCount);
@@ -155,7 +157,9 @@ SalesWindow::Run ItemRankingWindow::produce()
     run.result = m_ranking->run(request, &focus);
     m_dateTo->setText(request.dateTo);
     if (run.result.outcome == ReportResult::Outcome::Refused) {
-        (focus == ItemRanking::Field::Store ? m_store : focus == ItemRanking::Field::Vendor ? m_vendor : m_count)
+        (focus == ItemRanking::Field::Store    ? m_store
+         : focus == ItemRanking::Field::Vendor ? m_vendor
+                                               : m_count)
             ->setFocus();
         return run;
     }

@@ -27,7 +27,8 @@ ItemStockWindow::ItemStockWindow(QWidget *parent) : SalesWindow(itemStockSetup()
 {
     addCompanyRow(0);
     m_vendor = addVendorRow(1);
-    auto *note = new QLabel(QStringLiteral("※ 若要瀏覽--銷售量、庫存量等資料,必須經過店家授權才能查看。"), body());
+    auto *note =
+        new QLabel(QStringLiteral("※ 若要瀏覽--銷售量、庫存量等資料,必須經過店家授權才能查看。"), body());
     note->setObjectName(QStringLiteral("grantNoteLabel"));
     note->setAccessibleName(note->text());
     options()->addWidget(note);

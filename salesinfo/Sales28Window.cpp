@@ -33,7 +33,9 @@ SalesWindow::Setup sales28Setup()
 
 } // namespace
 
-Sales28Window::Sales28Window(QWidget *parent) : Sales28Window(sales28Setup(), QStringLiteral("28天銷售資料查詢"), parent) {}
+Sales28Window::Sales28Window(QWidget *parent)
+    : Sales28Window(sales28Setup(), QStringLiteral("28天銷售資料查詢"), parent)
+{}
 
 Sales28Window::Sales28Window(const Setup &setup, const QString &reportName, QWidget *parent)
     : SalesWindow(setup, parent)
@@ -98,7 +100,8 @@ void Sales28Window::showEvent(QShowEvent *event)
     m_area->addItems(reports().areaEntries());
     // A store's own users look at their own group only.
     const SessionContext &session = SessionContext::current();
-    if (QStringList{QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")}.contains(session.store_type)) {
+    if (QStringList{QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")}.contains(
+            session.store_type)) {
         m_headStore->setText(session.bran_comp);
         m_headStoreName->setText(session.bran_name);
         m_headStore->setReadOnly(true);

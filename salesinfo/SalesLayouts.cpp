@@ -58,8 +58,8 @@ ReportText fixedText(const QString &text)
 
 std::unique_ptr<ReportLayout> periodSales(const SalesHeading &h, bool monthly)
 {
-    auto layout = std::make_unique<ReportLayout>(monthly ? QStringLiteral("oe037a") : QStringLiteral("oe033a"),
-                                                 PageSetup::letterPortrait());
+    auto layout = std::make_unique<ReportLayout>(
+        monthly ? QStringLiteral("oe037a") : QStringLiteral("oe033a"), PageSetup::letterPortrait());
     layout->setPointSize(9);
     layout->setDocumentTitle(monthly ? t("月份銷售資料") : t("28天銷售資料"));
     ReportBand &header = layout->pageHeader(50);
@@ -85,7 +85,8 @@ std::unique_ptr<ReportLayout> periodSales(const SalesHeading &h, bool monthly)
     columns << Column{t("分店碼"), QStringLiteral("bran_comp"), 15}
             << Column{t("單品條碼"), QStringLiteral("item_no"), 29}
             << Column{t("品名"), QStringLiteral("item_bname"), monthly ? 34.9 : 44.9}
-            << Column{t("規格"), QStringLiteral("item_spec"), 15} << Column{t("單位"), QStringLiteral("unit_1"), 10}
+            << Column{t("規格"), QStringLiteral("item_spec"), 15}
+            << Column{t("單位"), QStringLiteral("unit_1"), 10}
             << Column{t("期間 銷售量"), QStringLiteral("sale_qty"), 18, 0}
             << Column{t("最近 進貨量"), QStringLiteral("in_qty"), 18, 0}
             << Column{t("參考庫存"), QStringLiteral("baln_qty"), 18, 0}
@@ -149,21 +150,22 @@ std::unique_ptr<ReportLayout> itemStock(const SalesHeading &h)
                 {t("參考庫存"), QStringLiteral("on_hand_qty"), 17, 0}});
     ReportGroup &item = layout->addGroupOnFields(QStringLiteral("item"), {QStringLiteral("item_no")});
     for (const char *f : {"sale_qty", "today_qty", "on_hand_qty"})
-        layout->addSum(QLatin1String(f) + QStringLiteral("_sum"), QLatin1String(f), ReportAggregate::Reset::Group,
-                       QStringLiteral("item"));
+        layout->addSum(QLatin1String(f) + QStringLiteral("_sum"), QLatin1String(f),
+                       ReportAggregate::Reset::Group, QStringLiteral("item"));
     ReportBand &footer = item.footer(LineMm + 1);
     footer.label(QRectF(90, 0, 27, LineMm), t("合    計:"));
     footer.computed(QRectF(127, 0, 26, LineMm), rf::aggregate(QStringLiteral("sale_qty_sum"))).align(Right);
     footer.computed(QRectF(154, 0, 18, LineMm), rf::aggregate(QStringLiteral("today_qty_sum"))).align(Right);
-    footer.computed(QRectF(173, 0, 16, LineMm), rf::aggregate(QStringLiteral("on_hand_qty_sum"))).align(Right);
+    footer.computed(QRectF(173, 0, 16, LineMm), rf::aggregate(QStringLiteral("on_hand_qty_sum")))
+        .align(Right);
     footer.line(QPointF(90, LineMm + 0.5), QPointF(width, LineMm + 0.5)).dashed();
     return layout;
 }
 
 std::unique_ptr<ReportLayout> ranking(const SalesHeading &h)
 {
-    auto layout = std::make_unique<ReportLayout>(QStringLiteral("oe036a"),
-                                                 PageSetup::custom(283.4, 279.4, QMarginsF(9.9, 9.9, 9.9, 9.9)));
+    auto layout = std::make_unique<ReportLayout>(
+        QStringLiteral("oe036a"), PageSetup::custom(283.4, 279.4, QMarginsF(9.9, 9.9, 9.9, 9.9)));
     layout->setPointSize(9);
     layout->setDocumentTitle(t("廠商單品銷售排行榜"));
     const qreal width = layout->page().contentRectMm().width();

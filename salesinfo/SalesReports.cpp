@@ -24,8 +24,7 @@ QString selectedLinks(const QString &tempTable, const QString &alias)
 // can hold an item under two of the supplier's vendor numbers and can have two open receipts of it:
 // the line takes the lowest vendor number and, of the open receipts, the latest one (then the larger
 // quantity), the same on every engine.
-QString periodSalesSql(const QString &source, const QString &tempTable, bool monthly,
-                       SalesReports::Sort sort)
+QString periodSalesSql(const QString &source, const QString &tempTable, bool monthly, SalesReports::Sort sort)
 {
     const QString month = monthly ? QStringLiteral("a.sale_ym, ") : QString();
     const QString monthOut = monthly ? QStringLiteral("sale_ym, ") : QString();
@@ -33,9 +32,11 @@ QString periodSalesSql(const QString &source, const QString &tempTable, bool mon
                                       : QStringLiteral("a.bran_comp, a.item_no");
     QString order;
     if (sort == SalesReports::Sort::ByStore)
-        order = monthly ? QStringLiteral("bran_comp, item_no, sale_ym") : QStringLiteral("bran_comp, item_no");
+        order =
+            monthly ? QStringLiteral("bran_comp, item_no, sale_ym") : QStringLiteral("bran_comp, item_no");
     else
-        order = monthly ? QStringLiteral("item_no, bran_comp, sale_ym") : QStringLiteral("item_no, bran_comp");
+        order =
+            monthly ? QStringLiteral("item_no, bran_comp, sale_ym") : QStringLiteral("item_no, bran_comp");
     return QStringLiteral(
                "select %1bran_comp, item_no, item_bname, item_spec, unit_1, start_date, end_date, sale_qty,"
                " in_qty, baln_qty, slip_date from ("
@@ -101,15 +102,17 @@ QString SalesReports::storeShortName(const QString &store) const
 QString SalesReports::vendorName(const QString &vendor) const
 {
     return Db::text(m_db.scalar(
-        QStringLiteral("select min(fcty_bname) from safcty where bran_comp like :group and fcty_no = :fcty_no"),
-        {{QStringLiteral("group"), VendorNameGroup + QLatin1Char('%')}, {QStringLiteral("fcty_no"), vendor}}));
+        QStringLiteral(
+            "select min(fcty_bname) from safcty where bran_comp like :group and fcty_no = :fcty_no"),
+        {{QStringLiteral("group"), VendorNameGroup + QLatin1Char('%')},
+         {QStringLiteral("fcty_no"), vendor}}));
 }
 
 QStringList SalesReports::areaEntries() const
 {
     QStringList out;
-    for (const QSqlRecord &r :
-         m_db.records(QStringLiteral("select code_no, code_desc from imcode where code_type = '6' order by code_no")))
+    for (const QSqlRecord &r : m_db.records(
+             QStringLiteral("select code_no, code_desc from imcode where code_type = '6' order by code_no")))
         out << Db::text(r.value(0)) + Db::text(r.value(1));
     return out;
 }
@@ -156,25 +159,27 @@ Statement SalesReports::itemStockStatement(const QString &tempTable, const QStri
 {
     // Today's sales come with the lines instead of one look-up per line; the stock the stores report
     // still holds them, so the reference stock is net of today.
-    return {QStringLiteral(
-                "select a.item_no, a.item_no as item_no2, e.item_bname, a.bran_comp, f.bran_bname, e.item_spec,"
-                " e.unit_1, case when g.ctrl_code4 = 'Y' then coalesce(c.on_hand_qty, 0) - coalesce(t.today_qty, 0)"
-                " else 0 end as on_hand_qty, d.start_date, d.end_date,"
-                " case when g.ctrl_code3 = 'Y' then coalesce(d.sale_qty, 0) else 0 end as sale_qty,"
-                " g.ctrl_code3, g.ctrl_code4, coalesce(t.today_qty, 0) as today_qty"
-                " from saitfc a"
-                " left join imbaln c on c.bran_comp = a.bran_comp and c.item_no = a.item_no"
-                " join powrsa d on d.bran_comp = a.bran_comp and d.item_no = a.item_no"
-                " join imitem e on e.bran_comp = a.bran_comp and e.item_no = a.item_no"
-                " join imbran f on f.bran_comp = a.bran_comp"
-                " join fctycomp g on g.bran_comp = a.bran_comp and g.fcty_no = a.fcty_no"
-                " left join (select b.bran_comp, b.item_no, sum(b.sale_qty * b.ctrl_num) as today_qty"
-                " from saonli b where b.datx = :datx group by b.bran_comp, b.item_no) t"
-                " on t.bran_comp = a.bran_comp and t.item_no = a.item_no"
-                " where %1"
-                " order by a.item_no, a.bran_comp, a.fcty_no, d.fcty_no")
-                .arg(selectedLinks(tempTable, QStringLiteral("a"))),
-            {{QStringLiteral("datx"), today}}};
+    return {
+        QStringLiteral(
+            "select a.item_no, a.item_no as item_no2, e.item_bname, a.bran_comp, f.bran_bname, e.item_spec,"
+            " e.unit_1, case when g.ctrl_code4 = 'Y' then coalesce(c.on_hand_qty, 0) - coalesce(t.today_qty, "
+            "0)"
+            " else 0 end as on_hand_qty, d.start_date, d.end_date,"
+            " case when g.ctrl_code3 = 'Y' then coalesce(d.sale_qty, 0) else 0 end as sale_qty,"
+            " g.ctrl_code3, g.ctrl_code4, coalesce(t.today_qty, 0) as today_qty"
+            " from saitfc a"
+            " left join imbaln c on c.bran_comp = a.bran_comp and c.item_no = a.item_no"
+            " join powrsa d on d.bran_comp = a.bran_comp and d.item_no = a.item_no"
+            " join imitem e on e.bran_comp = a.bran_comp and e.item_no = a.item_no"
+            " join imbran f on f.bran_comp = a.bran_comp"
+            " join fctycomp g on g.bran_comp = a.bran_comp and g.fcty_no = a.fcty_no"
+            " left join (select b.bran_comp, b.item_no, sum(b.sale_qty * b.ctrl_num) as today_qty"
+            " from saonli b where b.datx = :datx group by b.bran_comp, b.item_no) t"
+            " on t.bran_comp = a.bran_comp and t.item_no = a.item_no"
+            " where %1"
+            " order by a.item_no, a.bran_comp, a.fcty_no, d.fcty_no")
+            .arg(selectedLinks(tempTable, QStringLiteral("a"))),
+        {{QStringLiteral("datx"), today}}};
 }
 
 Statement SalesReports::realTimeStatement(const QString &tempTable, const RealTimeRange &range)
@@ -187,30 +192,32 @@ Statement SalesReports::realTimeStatement(const QString &tempTable, const RealTi
         params.insert(QStringLiteral("item_no2"), range.itemTo);
     }
     conditions += QStringLiteral(" and d.datx between :date1 and :date2");
-    const QString from = QStringLiteral(
-        " from saitfc a"
-        " join saonli d on d.bran_comp = a.bran_comp and d.item_no = a.item_no"
-        " join imitem e on e.bran_comp = a.bran_comp and e.item_no = a.item_no"
-        " join imbran f on f.bran_comp = a.bran_comp"
-        " join fctycomp g on g.bran_comp = a.bran_comp and g.fcty_no = a.fcty_no"
-        " where ");
+    const QString from =
+        QStringLiteral(" from saitfc a"
+                       " join saonli d on d.bran_comp = a.bran_comp and d.item_no = a.item_no"
+                       " join imitem e on e.bran_comp = a.bran_comp and e.item_no = a.item_no"
+                       " join imbran f on f.bran_comp = a.bran_comp"
+                       " join fctycomp g on g.bran_comp = a.bran_comp and g.fcty_no = a.fcty_no"
+                       " where ");
     const QString quantity =
         QStringLiteral("case when g.ctrl_code3 = 'Y' then d.sale_qty * d.ctrl_num else 0 end");
     if (range.summary) {
-        return {QStringLiteral("select a.bran_comp, f.bran_bname, a.item_no, e.item_bname, e.item_spec, e.unit_1,"
-                               " g.ctrl_code3, sum(%1) as sale_qty")
-                        .arg(quantity) +
-                    from + conditions +
-                    QStringLiteral(" group by a.bran_comp, f.bran_bname, a.item_no, e.item_bname, e.item_spec,"
-                                   " e.unit_1, g.ctrl_code3 order by a.item_no, a.bran_comp, g.ctrl_code3"),
-                params};
-    }
-    return {QStringLiteral("select a.bran_comp, f.bran_bname, a.item_no, a.item_no as item_no2, e.item_bname,"
-                           " e.item_spec, e.unit_1, %1 as sale_qty, g.ctrl_code3, d.datx, d.last_hhmm")
+        return {
+            QStringLiteral("select a.bran_comp, f.bran_bname, a.item_no, e.item_bname, e.item_spec, e.unit_1,"
+                           " g.ctrl_code3, sum(%1) as sale_qty")
                     .arg(quantity) +
                 from + conditions +
-                QStringLiteral(" order by a.item_no, d.datx, d.last_hhmm, a.bran_comp, a.fcty_no, d.sale_qty"),
+                QStringLiteral(" group by a.bran_comp, f.bran_bname, a.item_no, e.item_bname, e.item_spec,"
+                               " e.unit_1, g.ctrl_code3 order by a.item_no, a.bran_comp, g.ctrl_code3"),
             params};
+    }
+    return {
+        QStringLiteral("select a.bran_comp, f.bran_bname, a.item_no, a.item_no as item_no2, e.item_bname,"
+                       " e.item_spec, e.unit_1, %1 as sale_qty, g.ctrl_code3, d.datx, d.last_hhmm")
+                .arg(quantity) +
+            from + conditions +
+            QStringLiteral(" order by a.item_no, d.datx, d.last_hhmm, a.bran_comp, a.fcty_no, d.sale_qty"),
+        params};
 }
 
 ReportResult SalesReports::run(const QList<StoreLink> &selected, const QString &tempTable,
@@ -288,9 +295,9 @@ ReportResult SalesReports::itemStock(const QList<StoreLink> &selected)
     // The item's columns print on its first line only.
     const RowsSource &src = *result.rows;
     QStringList fields;
-    for (const char *f : {"item_no", "item_no2", "item_bname", "bran_comp", "bran_bname", "item_spec", "unit_1",
-                          "on_hand_qty", "start_date", "end_date", "sale_qty", "ctrl_code3", "ctrl_code4",
-                          "today_qty"})
+    for (const char *f :
+         {"item_no", "item_no2", "item_bname", "bran_comp", "bran_bname", "item_spec", "unit_1",
+          "on_hand_qty", "start_date", "end_date", "sale_qty", "ctrl_code3", "ctrl_code4", "today_qty"})
         fields << QLatin1String(f);
     std::vector<QVariantList> rows;
     rows.reserve(size_t(src.rowCount()));

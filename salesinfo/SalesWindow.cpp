@@ -40,7 +40,8 @@ QPushButton *runButton(const QString &caption, const char *name, QWidget *parent
 
 } // namespace
 
-SalesWindow::SalesWindow(const Setup &setup, QWidget *parent) : WorkWindow(windowOptions(setup), parent), m_setup(setup)
+SalesWindow::SalesWindow(const Setup &setup, QWidget *parent)
+    : WorkWindow(windowOptions(setup), parent), m_setup(setup)
 {
     const Db central = Connections::instance().db(Connections::DBS0);
     m_reports = std::make_unique<SalesReports>(central, Prompter::current(), Clock::current());

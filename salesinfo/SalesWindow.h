@@ -25,10 +25,10 @@ class SalesWindow : public WorkWindow
 public:
     struct Setup
     {
-        QString programId;       // "oe033"
-        QString title;           // "28天銷售資料查詢"
-        QString helpTopic;       // empty: no help key
-        QString helpFunction;    // the help title's function name
+        QString programId;    // "oe033"
+        QString title;        // "28天銷售資料查詢"
+        QString helpTopic;    // empty: no help key
+        QString helpFunction; // the help title's function name
         QString rangeCaption = QStringLiteral("請輸入列印範圍");
         QString messageCaption = QStringLiteral(" 訊  息");
         QString previewCaption = QStringLiteral("瀏   灠");

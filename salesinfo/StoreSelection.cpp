@@ -43,7 +43,8 @@ bool StoreSelection::queryStores(const StoreCriteria &criteria, const QString &c
     if (m_kind == Kind::SalesGranted) {
         sql += QStringLiteral(" and a.ctrl_code3 = 'Y'");
         if (!criteria.areaCode.isEmpty()) {
-            sql += QStringLiteral(" and a.bran_comp in (select bran_comp from imbran where area_code = :area_code)");
+            sql += QStringLiteral(
+                " and a.bran_comp in (select bran_comp from imbran where area_code = :area_code)");
             params.insert(QStringLiteral("area_code"), criteria.areaCode);
         }
         if (!criteria.headStore.isEmpty()) {
@@ -84,11 +85,11 @@ bool StoreSelection::queryStores(const StoreCriteria &criteria, const QString &c
 
 bool StoreSelection::granted(const StoreLink &link, DbError *error) const
 {
-    const std::vector<QSqlRecord> rows =
-        m_db.records(QStringLiteral("select ctrl_code3, ctrl_code4 from fctycomp"
-                                    " where bran_comp = :bran_comp and fcty_no = :fcty_no"),
-                     {{QStringLiteral("bran_comp"), link.bran_comp}, {QStringLiteral("fcty_no"), link.fcty_no}},
-                     error, "store grant");
+    const std::vector<QSqlRecord> rows = m_db.records(
+        QStringLiteral("select ctrl_code3, ctrl_code4 from fctycomp"
+                       " where bran_comp = :bran_comp and fcty_no = :fcty_no"),
+        {{QStringLiteral("bran_comp"), link.bran_comp}, {QStringLiteral("fcty_no"), link.fcty_no}}, error,
+        "store grant");
     if (rows.empty())
         return false;
     const bool sales = Db::text(rows.front().value(0)) == QLatin1String("Y");
@@ -177,7 +178,8 @@ bool StoreSelection::fillTempTable(const Db &db, const QString &name, const QLis
         return false;
     const QString table = d.isSQLite() || d.isPostgreSQL() ? name : QLatin1Char('#') + name;
     const QString insert =
-        QStringLiteral("insert into %1 (bran_comp, fcty_no, bran_bname) values (:bran_comp, :fcty_no, :bran_bname)")
+        QStringLiteral(
+            "insert into %1 (bran_comp, fcty_no, bran_bname) values (:bran_comp, :fcty_no, :bran_bname)")
             .arg(table);
     for (const StoreLink &link : links) {
         if (!db.run(insert,

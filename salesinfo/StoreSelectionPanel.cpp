@@ -25,7 +25,8 @@ QTableWidget *storeGrid(const char *name, const QString &accessibleName, QWidget
     auto *g = new QTableWidget(0, 3, parent);
     g->setObjectName(QLatin1String(name));
     g->setAccessibleName(accessibleName);
-    g->setHorizontalHeaderLabels({QStringLiteral("店碼"), QStringLiteral("店名"), QStringLiteral("廠商編號")});
+    g->setHorizontalHeaderLabels(
+        {QStringLiteral("店碼"), QStringLiteral("店名"), QStringLiteral("廠商編號")});
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setSelectionMode(QAbstractItemView::ExtendedSelection);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -52,7 +53,8 @@ StoreSelectionPanel::StoreSelectionPanel(StoreSelection &selection, const QStrin
 
     // The hint reads down the middle, one character a line.
     QString hint;
-    for (const char *c : {"→", "請", "點", "到", "所", "要", "的", "編", "號", "再", "按", "選", "出", "鈕"}) {
+    for (const char *c :
+         {"→", "請", "點", "到", "所", "要", "的", "編", "號", "再", "按", "選", "出", "鈕"}) {
         if (!hint.isEmpty())
             hint += QLatin1Char('\n');
         hint += QString::fromUtf8(c);

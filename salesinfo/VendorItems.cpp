@@ -12,16 +12,17 @@ Statement VendorItems::statement(const QString &tempTable, const QString &classF
                                  Sort sort)
 {
     Params params;
-    QString sql = QStringLiteral(
-                      "select a.item_no, a.item_no as item_no2, c.item_bname, a.bran_comp, f.bran_bname, c.item_spec,"
-                      " c.unit_1, c.class, e.compare_name, a.fcty_item"
-                      " from saitfc a"
-                      " join imitem c on c.bran_comp = a.bran_comp and c.item_no = a.item_no"
-                      " left join sacomp e on e.compare_no = c.class and e.compare_code = '05'"
-                      " join imbran f on f.bran_comp = a.bran_comp"
-                      " join fctycomp g on g.bran_comp = a.bran_comp and g.fcty_no = a.fcty_no"
-                      " where exists (select 1 from %1 s where s.bran_comp = a.bran_comp and s.fcty_no = a.fcty_no)")
-                      .arg(tempTable);
+    QString sql =
+        QStringLiteral(
+            "select a.item_no, a.item_no as item_no2, c.item_bname, a.bran_comp, f.bran_bname, c.item_spec,"
+            " c.unit_1, c.class, e.compare_name, a.fcty_item"
+            " from saitfc a"
+            " join imitem c on c.bran_comp = a.bran_comp and c.item_no = a.item_no"
+            " left join sacomp e on e.compare_no = c.class and e.compare_code = '05'"
+            " join imbran f on f.bran_comp = a.bran_comp"
+            " join fctycomp g on g.bran_comp = a.bran_comp and g.fcty_no = a.fcty_no"
+            " where exists (select 1 from %1 s where s.bran_comp = a.bran_comp and s.fcty_no = a.fcty_no)")
+            .arg(tempTable);
     if (!classFrom.isEmpty()) {
         sql += QStringLiteral(" and c.class between :class1 and :class2");
         params.insert(QStringLiteral("class1"), classFrom);
@@ -104,7 +105,8 @@ CategoryLookup::Entries CategoryLookup::searchSmall(const QString &name, DbError
     QString sql = QStringLiteral("select compare_no, compare_name from sacomp where compare_code = '05'");
     Params params;
     if (!name.isEmpty()) {
-        sql += QStringLiteral(" and ") + m_db.dialect().like(QStringLiteral("compare_name"), QStringLiteral("compare_name"));
+        sql += QStringLiteral(" and ") +
+               m_db.dialect().like(QStringLiteral("compare_name"), QStringLiteral("compare_name"));
         params.insert(QStringLiteral("compare_name"), QLatin1Char('%') + name + QLatin1Char('%'));
     }
     // The stores' list came back in code order; an explicit order keeps it so on every engine.

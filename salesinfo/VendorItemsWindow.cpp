@@ -29,7 +29,8 @@ SalesWindow::Setup vendorItemsSetup()
 
 VendorItemsWindow::VendorItemsWindow(QWidget *parent) : SalesWindow(vendorItemsSetup(), parent)
 {
-    m_items = std::make_unique<VendorItems>(Connections::instance().db(Connections::DBS0), Prompter::current());
+    m_items =
+        std::make_unique<VendorItems>(Connections::instance().db(Connections::DBS0), Prompter::current());
     m_vendor = addVendorRow(0);
     addCompanyRow(1);
     m_classFrom = lineField("classFromField", 8);
@@ -78,8 +79,9 @@ StoreCriteria VendorItemsWindow::storeCriteria() const
 SalesWindow::Run VendorItemsWindow::produce()
 {
     Run run;
-    run.result = m_items->run(selection()->selected(), m_classFrom->text(), m_classTo->text(),
-                              m_byCategory->isChecked() ? VendorItems::Sort::ByCategory : VendorItems::Sort::ByItem);
+    run.result =
+        m_items->run(selection()->selected(), m_classFrom->text(), m_classTo->text(),
+                     m_byCategory->isChecked() ? VendorItems::Sort::ByCategory : VendorItems::Sort::ByItem);
     if (run.result.outcome != ReportResult::Outcome::Ready)
         return run;
     SalesHeading h;

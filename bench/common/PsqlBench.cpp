@@ -27,7 +27,8 @@ QString literal(const QVariant &v)
     const int type = v.metaType().id();
     if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double)
         return v.toString();
-    return QLatin1Char('\'') + v.toString().replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    return QLatin1Char('\'') + v.toString().replace(QLatin1Char('\''), QStringLiteral("''")) +
+           QLatin1Char('\'');
 }
 
 Prepared prepared(const QString &name, const QString &sql, const Params &params)
@@ -41,7 +42,8 @@ Prepared prepared(const QString &name, const QString &sql, const Params &params)
         const QString key = m.captured(1);
         if (!order.contains(key))
             order << key;
-        text += sql.mid(last, m.capturedStart() - last) + QLatin1Char('$') + QString::number(order.indexOf(key) + 1);
+        text += sql.mid(last, m.capturedStart() - last) + QLatin1Char('$') +
+                QString::number(order.indexOf(key) + 1);
         last = m.capturedEnd();
     }
     text += sql.mid(last);
@@ -55,8 +57,10 @@ Prepared prepared(const QString &name, const QString &sql, const Params &params)
 
 QStringList psqlArgs(const DbUrl &url)
 {
-    return {QStringLiteral("-X"), QStringLiteral("-q"),     QStringLiteral("-h"), url.host,
-            QStringLiteral("-p"), QString::number(url.port), QStringLiteral("-U"), url.user,
+    return {QStringLiteral("-X"), QStringLiteral("-q"),
+            QStringLiteral("-h"), url.host,
+            QStringLiteral("-p"), QString::number(url.port),
+            QStringLiteral("-U"), url.user,
             QStringLiteral("-d"), url.database};
 }
 
@@ -65,8 +69,9 @@ namespace {
 bool preparable(const QString &sql)
 {
     const QString head = sql.trimmed().section(QLatin1Char(' '), 0, 0).toLower();
-    return head == QLatin1String("select") || head == QLatin1String("insert") || head == QLatin1String("update") ||
-           head == QLatin1String("delete") || head == QLatin1String("with");
+    return head == QLatin1String("select") || head == QLatin1String("insert") ||
+           head == QLatin1String("update") || head == QLatin1String("delete") ||
+           head == QLatin1String("with");
 }
 
 } // namespace
@@ -102,7 +107,8 @@ double PsqlSession::run(const Case &c)
             continue;
         }
         const Prepared p = prepared(QStringLiteral("bench_%1").arg(++n), sql, params);
-        script += p.prepare + QLatin1Char('\n') + p.execute + QLatin1Char('\n') + p.deallocate + QLatin1Char('\n');
+        script +=
+            p.prepare + QLatin1Char('\n') + p.execute + QLatin1Char('\n') + p.deallocate + QLatin1Char('\n');
         expected += 3;
     }
     m_p.write(script.toUtf8());
@@ -146,7 +152,8 @@ void explain(const Db &db, const Case &c)
         filled += sql.mid(last);
         DbError error;
         out() << "-- " << filled << "\n";
-        for (const QSqlRecord &row : db.records(QStringLiteral("explain (analyze, buffers) ") + filled, {}, &error))
+        for (const QSqlRecord &row :
+             db.records(QStringLiteral("explain (analyze, buffers) ") + filled, {}, &error))
             out() << row.value(0).toString() << "\n";
         if (error)
             out() << "explain failed: " << error.text() << "\n";

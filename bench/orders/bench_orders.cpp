@@ -87,7 +87,8 @@ int main(int argc, char **argv)
         Db::text(db.scalar(QStringLiteral("select max(a.slip_date)") + pendingOrders, companyParam));
     const int totalSlips = db.scalar(QStringLiteral("select count(*) from epuslpm")).toInt();
     out() << "platform: " << totalSlips << " slip headers; supplier " << company << " with "
-        << top.front().value(1).toInt() << " store links; store " << store << ", slip date " << date << "\n";
+          << top.front().value(1).toInt() << " store links; store " << store << ", slip date " << date
+          << "\n";
 
     PagedQueryModel model;
     model.setPageSize(OrderPickupRules::ResultPageSize);

@@ -59,12 +59,13 @@ QList<std::pair<QString, Params>> withLinks(const Db &db, const QString &table, 
                                            .arg(d.textType(6), d.textType(8), d.textType(12), d.textType(1))),
               {}});
     for (const StoreLink &l : links)
-        s.append({QStringLiteral("insert into %1 (bran_comp, fcty_no, bran_bname) values (:bran_comp, :fcty_no,"
-                                 " :bran_bname)")
-                      .arg(table),
-                  {{QStringLiteral("bran_comp"), l.bran_comp},
-                   {QStringLiteral("fcty_no"), l.fcty_no},
-                   {QStringLiteral("bran_bname"), l.bran_bname}}});
+        s.append(
+            {QStringLiteral("insert into %1 (bran_comp, fcty_no, bran_bname) values (:bran_comp, :fcty_no,"
+                            " :bran_bname)")
+                 .arg(table),
+             {{QStringLiteral("bran_comp"), l.bran_comp},
+              {QStringLiteral("fcty_no"), l.fcty_no},
+              {QStringLiteral("bran_bname"), l.bran_bname}}});
     s.append({QStringLiteral("analyze ") + table, {}});
     s.append({report.sql, report.params});
     s.append({d.dropTempTableIfExists(table), {}});
@@ -83,7 +84,8 @@ int main(int argc, char **argv)
     const DbUrl url = DbUrl::parse(QString::fromLocal8Bit(argv[1]));
     const int repeats = argc > 2 ? std::max(3, atoi(argv[2])) : 21;
     DbError e;
-    if (!url.isValid() || url.kind != DbUrl::Kind::PostgreSQL || !openDbUrl(url, Connections::DBS0, false, &e)) {
+    if (!url.isValid() || url.kind != DbUrl::Kind::PostgreSQL ||
+        !openDbUrl(url, Connections::DBS0, false, &e)) {
         out() << "cannot open " << url.display() << ": " << e.text() << "\n";
         return 2;
     }
@@ -131,27 +133,34 @@ int main(int argc, char **argv)
     rankRequest.vendor = links.value(0).fcty_no;
 
     std::vector<Case> cases;
-    auto add = [&](const QString &title, QList<std::pair<QString, Params>> statements, std::function<void()> run) {
+    auto add = [&](const QString &title, QList<std::pair<QString, Params>> statements,
+                   std::function<void()> run) {
         cases.push_back(Case{title, std::move(statements), std::move(run)});
     };
     add(QStringLiteral("28-day sales (oe033)"),
-        withLinks(db, QStringLiteral("tmp2"), links, SalesReports::sales28Statement(QStringLiteral("tmp2"), SalesReports::Sort::ByItem)),
+        withLinks(db, QStringLiteral("tmp2"), links,
+                  SalesReports::sales28Statement(QStringLiteral("tmp2"), SalesReports::Sort::ByItem)),
         [&] { firstPage(reports.sales28(links, SalesReports::Sort::ByItem), SalesLayouts::sales28({})); });
     add(QStringLiteral("monthly sales (oe037)"),
         withLinks(db, QStringLiteral("tmp3"), links,
                   SalesReports::monthlyStatement(QStringLiteral("tmp3"), month, SalesReports::Sort::ByItem)),
-        [&] { firstPage(reports.monthly(links, month, SalesReports::Sort::ByItem), SalesLayouts::monthly({})); });
+        [&] {
+            firstPage(reports.monthly(links, month, SalesReports::Sort::ByItem), SalesLayouts::monthly({}));
+        });
     add(QStringLiteral("item sales and stock (oe035)"),
-        withLinks(db, QStringLiteral("tmp1"), links, SalesReports::itemStockStatement(QStringLiteral("tmp1"), today)),
+        withLinks(db, QStringLiteral("tmp1"), links,
+                  SalesReports::itemStockStatement(QStringLiteral("tmp1"), today)),
         [&] { firstPage(reports.itemStock(links), SalesLayouts::itemStock({})); });
     add(QStringLiteral("real-time sales, a week in detail (oe039)"),
-        withLinks(db, QStringLiteral("tmp1"), links, SalesReports::realTimeStatement(QStringLiteral("tmp1"), week)),
+        withLinks(db, QStringLiteral("tmp1"), links,
+                  SalesReports::realTimeStatement(QStringLiteral("tmp1"), week)),
         [&] {
             SalesReports::RealTimeRange r = week;
             firstPage(reports.realTime(links, r), SalesLayouts::realTimeDetail({}));
         });
     add(QStringLiteral("real-time sales, a week summed (oe039b)"),
-        withLinks(db, QStringLiteral("tmp1"), links, SalesReports::realTimeStatement(QStringLiteral("tmp1"), weekSummary)),
+        withLinks(db, QStringLiteral("tmp1"), links,
+                  SalesReports::realTimeStatement(QStringLiteral("tmp1"), weekSummary)),
         [&] {
             SalesReports::RealTimeRange r = weekSummary;
             firstPage(reports.realTime(links, r), SalesLayouts::realTimeSummary({}));
@@ -160,8 +169,10 @@ int main(int argc, char **argv)
         const int count = ItemRanking::parseCount(rankRequest.count);
         const Statement s = ItemRanking::statement(rankRequest, db.dialect(), count);
         add(QStringLiteral("item ranking (oe036)"),
-            {{QStringLiteral("select ctrl_code3, comp_no from fctycomp where bran_comp = :bran_comp and fcty_no = :fcty_no"),
-              {{QStringLiteral("bran_comp"), rankRequest.store}, {QStringLiteral("fcty_no"), rankRequest.vendor}}},
+            {{QStringLiteral("select ctrl_code3, comp_no from fctycomp where bran_comp = :bran_comp and "
+                             "fcty_no = :fcty_no"),
+              {{QStringLiteral("bran_comp"), rankRequest.store},
+               {QStringLiteral("fcty_no"), rankRequest.vendor}}},
              {s.sql, s.params},
              {QStringLiteral("select count(*) as cnt from powrsa where bran_comp = :bran_comp"),
               {{QStringLiteral("bran_comp"), rankRequest.store}}}},
@@ -172,8 +183,9 @@ int main(int argc, char **argv)
     }
     VendorItems items(db, prompter);
     add(QStringLiteral("item data (oe042)"),
-        withLinks(db, QStringLiteral("tmp1"), itemStores.selected(),
-                  VendorItems::statement(QStringLiteral("tmp1"), QString(), QString(), VendorItems::Sort::ByItem)),
+        withLinks(
+            db, QStringLiteral("tmp1"), itemStores.selected(),
+            VendorItems::statement(QStringLiteral("tmp1"), QString(), QString(), VendorItems::Sort::ByItem)),
         [&] {
             firstPage(items.run(itemStores.selected(), QString(), QString(), VendorItems::Sort::ByItem),
                       SalesLayouts::vendorItems({}));

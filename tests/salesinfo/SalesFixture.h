@@ -88,8 +88,9 @@ public:
     void store(const QString &code, const QString &name, const QString &type, const QString &parent,
                const QString &area) const
     {
-        exec(QStringLiteral("insert into imbran (bran_comp, bran_name, bran_bname, parent_comp, store_type, area_code)"
-                            " values (:c, :n, :b, :p, :t, :a)"),
+        exec(QStringLiteral(
+                 "insert into imbran (bran_comp, bran_name, bran_bname, parent_comp, store_type, area_code)"
+                 " values (:c, :n, :b, :p, :t, :a)"),
              {{QStringLiteral("c"), code},
               {QStringLiteral("n"), name + QStringLiteral("股份有限公司")},
               {QStringLiteral("b"), name},
@@ -112,8 +113,8 @@ public:
     }
 
     // An item of a store under a vendor number: item master and the store's vendor item.
-    void item(const QString &store, const QString &itemNo, const QString &name, const QString &vendor = Vendor,
-              const QString &category = QStringLiteral("01001001")) const
+    void item(const QString &store, const QString &itemNo, const QString &name,
+              const QString &vendor = Vendor, const QString &category = QStringLiteral("01001001")) const
     {
         exec(QStringLiteral("insert into imitem (bran_comp, item_no, class, item_bname, item_spec, unit_1)"
                             " select :s, :i, :k, :n, '600ml', '瓶' where not exists"
@@ -122,7 +123,8 @@ public:
               {QStringLiteral("i"), itemNo},
               {QStringLiteral("k"), category},
               {QStringLiteral("n"), name}});
-        exec(QStringLiteral("insert into saitfc (bran_comp, item_no, fcty_no, fcty_item) values (:s, :i, :v, :a)"),
+        exec(QStringLiteral(
+                 "insert into saitfc (bran_comp, item_no, fcty_no, fcty_item) values (:s, :i, :v, :a)"),
              {{QStringLiteral("s"), store},
               {QStringLiteral("i"), itemNo},
               {QStringLiteral("v"), vendor},
@@ -148,8 +150,9 @@ public:
     void monthSales(const QString &month, const QString &store, const QString &itemNo, double qty,
                     const QString &vendor = Vendor) const
     {
-        exec(QStringLiteral("insert into powrsb (sale_ym, bran_comp, item_no, fcty_no, start_date, end_date, sale_qty)"
-                            " values (:m, :s, :i, :v, :a, :b, :q)"),
+        exec(QStringLiteral(
+                 "insert into powrsb (sale_ym, bran_comp, item_no, fcty_no, start_date, end_date, sale_qty)"
+                 " values (:m, :s, :i, :v, :a, :b, :q)"),
              {{QStringLiteral("m"), month},
               {QStringLiteral("a"), month + QStringLiteral("01")},
               {QStringLiteral("b"), month + QStringLiteral("28")},
@@ -161,7 +164,8 @@ public:
 
     void stock(const QString &store, const QString &itemNo, double qty) const
     {
-        exec(QStringLiteral("insert into imbaln (bran_comp, item_no, baln_qty, on_hand_qty) values (:s, :i, :q, :q)"),
+        exec(QStringLiteral(
+                 "insert into imbaln (bran_comp, item_no, baln_qty, on_hand_qty) values (:s, :i, :q, :q)"),
              {{QStringLiteral("s"), store}, {QStringLiteral("i"), itemNo}, {QStringLiteral("q"), qty}});
     }
 
@@ -202,8 +206,11 @@ public:
 
     void vendorName(const QString &company, const QString &vendor, const QString &shortName) const
     {
-        exec(QStringLiteral("insert into safcty (bran_comp, fcty_no, fcty_name, fcty_bname) values (:c, :v, :n, :n)"),
-             {{QStringLiteral("c"), company}, {QStringLiteral("v"), vendor}, {QStringLiteral("n"), shortName}});
+        exec(QStringLiteral(
+                 "insert into safcty (bran_comp, fcty_no, fcty_name, fcty_bname) values (:c, :v, :n, :n)"),
+             {{QStringLiteral("c"), company},
+              {QStringLiteral("v"), vendor},
+              {QStringLiteral("n"), shortName}});
     }
 
     int count(const QString &table) const

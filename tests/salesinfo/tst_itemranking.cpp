@@ -44,9 +44,10 @@ void rankedStore(SalesFixture &f)
                {{QStringLiteral("s"), SalesFixture::StoreA},
                 {QStringLiteral("i"), item},
                 {QStringLiteral("n"), QStringLiteral("品項") + item.right(4)}});
-        f.exec(QStringLiteral("insert into powrsa (bran_comp, item_no, fcty_no, start_date, end_date, sale_qty,"
-                              " s_sale_qty, sale_amt, s_sale_amt, total_expt, s_total_expt, turnover, s_turnover)"
-                              " values (:s, :i, :v, '1151116', '1151213', :q, :rq, :amt, :ra, :t, :rt, 1.25, 3)"),
+        f.exec(QStringLiteral(
+                   "insert into powrsa (bran_comp, item_no, fcty_no, start_date, end_date, sale_qty,"
+                   " s_sale_qty, sale_amt, s_sale_amt, total_expt, s_total_expt, turnover, s_turnover)"
+                   " values (:s, :i, :v, '1151116', '1151213', :q, :rq, :amt, :ra, :t, :rt, 1.25, 3)"),
                {{QStringLiteral("s"), SalesFixture::StoreA},
                 {QStringLiteral("i"), item},
                 {QStringLiteral("v"), vendor},
@@ -59,14 +60,16 @@ void rankedStore(SalesFixture &f)
                 {QStringLiteral("rt"), rank}});
     };
     for (int i = 1; i <= 800; ++i)
-        add(QStringLiteral("471%1").arg(i, 10, 10, QLatin1Char('0')), SalesFixture::Vendor, i + 2, 1000.04 - i);
+        add(QStringLiteral("471%1").arg(i, 10, 10, QLatin1Char('0')), SalesFixture::Vendor, i + 2,
+            1000.04 - i);
     add(QStringLiteral("2000000000015"), SalesFixture::Vendor, 1, 5000);
     add(QStringLiteral("2000000000022"), SalesFixture::Vendor, 2, 4000);
     add(QStringLiteral("4729999999999"), SalesFixture::CompetitorVendor, 1, 9999);
     db.commit();
 }
 
-ItemRanking::Request request(const QString &store = SalesFixture::StoreA, const QString &vendor = SalesFixture::Vendor)
+ItemRanking::Request request(const QString &store = SalesFixture::StoreA,
+                             const QString &vendor = SalesFixture::Vendor)
 {
     ItemRanking::Request r;
     r.store = store;
@@ -105,17 +108,17 @@ void TestItemRanking::ranking_data()
     for (const QString &engine : test::engines()) {
         const QByteArray e = engine.toLatin1() + ": ";
         QTest::newRow((e + "default 500 of 800 by total score").constData())
-            << engine << int(ItemRanking::Key::TotalScore) << QStringLiteral("500") << QStringLiteral("4710000000001")
-            << QStringLiteral("4710000000500") << 500;
+            << engine << int(ItemRanking::Key::TotalScore) << QStringLiteral("500")
+            << QStringLiteral("4710000000001") << QStringLiteral("4710000000500") << 500;
         QTest::newRow((e + "by quantity the other end comes first").constData())
-            << engine << int(ItemRanking::Key::Quantity) << QStringLiteral("500") << QStringLiteral("4710000000800")
-            << QStringLiteral("4710000000301") << 500;
-        QTest::newRow((e + "by amount, 3 items").constData()) << engine << int(ItemRanking::Key::Amount) << QStringLiteral("3")
-                                                << QStringLiteral("4710000000001")
-                                                << QStringLiteral("4710000000003") << 3;
-        QTest::newRow((e + "more than there are").constData()) << engine << int(ItemRanking::Key::TotalScore)
-                                                 << QStringLiteral("9999999") << QStringLiteral("4710000000001")
-                                                 << QStringLiteral("4710000000800") << 800;
+            << engine << int(ItemRanking::Key::Quantity) << QStringLiteral("500")
+            << QStringLiteral("4710000000800") << QStringLiteral("4710000000301") << 500;
+        QTest::newRow((e + "by amount, 3 items").constData())
+            << engine << int(ItemRanking::Key::Amount) << QStringLiteral("3")
+            << QStringLiteral("4710000000001") << QStringLiteral("4710000000003") << 3;
+        QTest::newRow((e + "more than there are").constData())
+            << engine << int(ItemRanking::Key::TotalScore) << QStringLiteral("9999999")
+            << QStringLiteral("4710000000001") << QStringLiteral("4710000000800") << 800;
     }
 }
 
@@ -150,7 +153,8 @@ void TestItemRanking::ranking()
     QCOMPARE(column(*result.rows, "sale_amt").last(), QStringLiteral("*******"));
     QCOMPARE(column(*result.rows, "item_spec").first(), QStringLiteral("1入"));
     // Values to one decimal, ranks whole.
-    QCOMPARE(column(*result.rows, "sale_qty").first(), QString::number(std::round((1000.04 - first.right(3).toInt()) * 10) / 10));
+    QCOMPARE(column(*result.rows, "sale_qty").first(),
+             QString::number(std::round((1000.04 - first.right(3).toInt()) * 10) / 10));
     QCOMPARE(column(*result.rows, "turnover").first(), QStringLiteral("1.3"));
     QCOMPARE(result.storeItemCount, 803);
 }
@@ -164,19 +168,24 @@ void TestItemRanking::refusals_data()
     QTest::addColumn<int>("focus");
     for (const QString &engine : test::engines()) {
         const QByteArray e = engine.toLatin1() + ": ";
-        QTest::newRow((e + "no store").constData()) << engine << QString() << SalesFixture::Vendor
-                                      << QStringLiteral("請選出要瀏覽之店碼!") << int(ItemRanking::Field::Store);
-        QTest::newRow((e + "no vendor number").constData()) << engine << SalesFixture::StoreA << QString()
-                                              << QStringLiteral("請選出要瀏覽之廠商編號!") << int(ItemRanking::Field::Vendor);
-        QTest::newRow((e + "stock grant only").constData()) << engine << SalesFixture::StoreB << SalesFixture::Vendor
-                                              << QStringLiteral("您未被授權讀取[ 110102 ]此店家之銷售或庫存資料")
-                                              << int(ItemRanking::Field::Store);
-        QTest::newRow((e + "no link at all").constData()) << engine << SalesFixture::StoreC << SalesFixture::Vendor
-                                            << QStringLiteral("您未被授權讀取[ 110103 ]此店家之銷售或庫存資料")
-                                            << int(ItemRanking::Field::Store);
+        QTest::newRow((e + "no store").constData())
+            << engine << QString() << SalesFixture::Vendor << QStringLiteral("請選出要瀏覽之店碼!")
+            << int(ItemRanking::Field::Store);
+        QTest::newRow((e + "no vendor number").constData())
+            << engine << SalesFixture::StoreA << QString() << QStringLiteral("請選出要瀏覽之廠商編號!")
+            << int(ItemRanking::Field::Vendor);
+        QTest::newRow((e + "stock grant only").constData())
+            << engine << SalesFixture::StoreB << SalesFixture::Vendor
+            << QStringLiteral("您未被授權讀取[ 110102 ]此店家之銷售或庫存資料")
+            << int(ItemRanking::Field::Store);
+        QTest::newRow((e + "no link at all").constData())
+            << engine << SalesFixture::StoreC << SalesFixture::Vendor
+            << QStringLiteral("您未被授權讀取[ 110103 ]此店家之銷售或庫存資料")
+            << int(ItemRanking::Field::Store);
         QTest::newRow((e + "a competitor's vendor number, granted to the competitor").constData())
             << engine << SalesFixture::StoreA << SalesFixture::CompetitorVendor
-            << QStringLiteral("您未被授權讀取[ 110101 ]此店家之銷售或庫存資料") << int(ItemRanking::Field::Store);
+            << QStringLiteral("您未被授權讀取[ 110101 ]此店家之銷售或庫存資料")
+            << int(ItemRanking::Field::Store);
     }
 }
 
@@ -212,15 +221,20 @@ void TestItemRanking::injectionChangesNothing_data()
         const QByteArray e = engine.toLatin1() + ": ";
         QTest::newRow((e + "store: quote").constData()) << engine << "store" << quote << refusedA.arg(quote);
         QTest::newRow((e + "store: delete").constData()) << engine << "store" << drop << refusedA.arg(drop);
-        QTest::newRow((e + "vendor: quote").constData()) << engine << "vendor" << quote << refusedA.arg(SalesFixture::StoreA);
-        QTest::newRow((e + "vendor: delete").constData()) << engine << "vendor" << drop << refusedA.arg(SalesFixture::StoreA);
-        QTest::newRow((e + "from date: always true").constData()) << engine << "from" << QStringLiteral("9' or '1'='1")
-                                                    << QStringLiteral("無資料可列印");
-        QTest::newRow((e + "to date: delete").constData()) << engine << "to" << drop << QStringLiteral("無資料可列印");
-        QTest::newRow((e + "count: delete").constData()) << engine << "count" << QStringLiteral("5; delete from powrsa")
-                                           << QStringLiteral("查詢品項 必須為 1 以上的整數 !");
-        QTest::newRow((e + "count: union").constData()) << engine << "count"
-                                          << QStringLiteral("1 a.* from fctycomp union select") << QStringLiteral("查詢品項 必須為 1 以上的整數 !");
+        QTest::newRow((e + "vendor: quote").constData())
+            << engine << "vendor" << quote << refusedA.arg(SalesFixture::StoreA);
+        QTest::newRow((e + "vendor: delete").constData())
+            << engine << "vendor" << drop << refusedA.arg(SalesFixture::StoreA);
+        QTest::newRow((e + "from date: always true").constData())
+            << engine << "from" << QStringLiteral("9' or '1'='1") << QStringLiteral("無資料可列印");
+        QTest::newRow((e + "to date: delete").constData())
+            << engine << "to" << drop << QStringLiteral("無資料可列印");
+        QTest::newRow((e + "count: delete").constData())
+            << engine << "count" << QStringLiteral("5; delete from powrsa")
+            << QStringLiteral("查詢品項 必須為 1 以上的整數 !");
+        QTest::newRow((e + "count: union").constData())
+            << engine << "count" << QStringLiteral("1 a.* from fctycomp union select")
+            << QStringLiteral("查詢品項 必須為 1 以上的整數 !");
     }
 }
 
@@ -311,13 +325,15 @@ void TestItemRanking::lookUps()
     f.periodSales(SalesFixture::StoreA, QStringLiteral("4710000000028"), 3, SalesFixture::Vendor,
                   QStringLiteral("1151105"), QStringLiteral("1151202"));
     ItemRanking ranking(f.central(), f.prompter);
-    QCOMPARE(ranking.storePeriod(SalesFixture::StoreA), qMakePair(QStringLiteral("1151101"), QStringLiteral("1151202")));
+    QCOMPARE(ranking.storePeriod(SalesFixture::StoreA),
+             qMakePair(QStringLiteral("1151101"), QStringLiteral("1151202")));
     bool exists = true;
     QCOMPARE(ranking.storeName(QStringLiteral("999999"), &exists), QString());
     QVERIFY(!exists);
     QCOMPARE(ranking.storeName(SalesFixture::StoreA, &exists), QStringLiteral("好鄰居一店"));
     QVERIFY(exists);
-    QCOMPARE(ranking.vendorName(SalesFixture::StoreA, SalesFixture::Vendor, &exists), QStringLiteral("大同食品"));
+    QCOMPARE(ranking.vendorName(SalesFixture::StoreA, SalesFixture::Vendor, &exists),
+             QStringLiteral("大同食品"));
     QVERIFY(exists);
     ranking.vendorName(SalesFixture::StoreB, SalesFixture::Vendor, &exists);
     QVERIFY(!exists);

@@ -64,8 +64,17 @@ QMap<QString, QStringList> allReports(const QString &engine)
     }
     QString text;
     QTextStream stream(&text);
-    const QStringList args{"demo", "--central", test::urlText(central), "--credentials", test::urlText(credentials),
-                           "--scale", "1", "--seed", "1", "--today", "2026-12-14"};
+    const QStringList args{"demo",
+                           "--central",
+                           test::urlText(central),
+                           "--credentials",
+                           test::urlText(credentials),
+                           "--scale",
+                           "1",
+                           "--seed",
+                           "1",
+                           "--today",
+                           "2026-12-14"};
     if (admin::runPlatformctl(args, stream, stream) != 0)
         qFatal("platformctl: %s", qPrintable(text));
 
@@ -90,7 +99,8 @@ QMap<QString, QStringList> allReports(const QString &engine)
 
     out[QStringLiteral("oe033 by item")] = lines(reports.sales28(links, SalesReports::Sort::ByItem));
     out[QStringLiteral("oe033 by store")] = lines(reports.sales28(links, SalesReports::Sort::ByStore));
-    out[QStringLiteral("oe037")] = lines(reports.monthly(links, reports.latestMonth(), SalesReports::Sort::ByItem));
+    out[QStringLiteral("oe037")] =
+        lines(reports.monthly(links, reports.latestMonth(), SalesReports::Sort::ByItem));
     out[QStringLiteral("oe035")] = lines(reports.itemStock(links));
     SalesReports::RealTimeRange range;
     range.dateFrom = QStringLiteral("1151208");
@@ -103,7 +113,8 @@ QMap<QString, QStringList> allReports(const QString &engine)
     ItemRanking::Request request;
     request.store = links.first().bran_comp;
     request.vendor = links.first().fcty_no;
-    for (ItemRanking::Key key : {ItemRanking::Key::TotalScore, ItemRanking::Key::Quantity, ItemRanking::Key::Amount}) {
+    for (ItemRanking::Key key :
+         {ItemRanking::Key::TotalScore, ItemRanking::Key::Quantity, ItemRanking::Key::Amount}) {
         request.key = key;
         out[QStringLiteral("oe036 ") + ItemRanking::keyColumn(key)] = lines(ranking.run(request));
     }
@@ -115,7 +126,8 @@ QMap<QString, QStringList> allReports(const QString &engine)
         every << i;
     itemStores.select(every);
     VendorItems items(db, prompter);
-    out[QStringLiteral("oe042")] = lines(items.run(itemStores.selected(), QString(), QString(), VendorItems::Sort::ByCategory));
+    out[QStringLiteral("oe042")] =
+        lines(items.run(itemStores.selected(), QString(), QString(), VendorItems::Sort::ByCategory));
     out[QStringLiteral("messages")] = prompter.texts;
 
     Connections::instance().close(Connections::DBS0);
@@ -136,8 +148,10 @@ private Q_SLOTS:
         // The demo gives every report lines to show.
         for (auto it = lite.cbegin(); it != lite.cend(); ++it)
             if (it.key() != QLatin1String("messages"))
-                QVERIFY2(!it.value().isEmpty() && it.value().first() != QLatin1String("0"), qPrintable(it.key()));
-        QVERIFY2(lite.value(QStringLiteral("oe039 detail")).size() > lite.value(QStringLiteral("oe039 summary")).size(),
+                QVERIFY2(!it.value().isEmpty() && it.value().first() != QLatin1String("0"),
+                         qPrintable(it.key()));
+        QVERIFY2(lite.value(QStringLiteral("oe039 detail")).size() >
+                     lite.value(QStringLiteral("oe039 summary")).size(),
                  "the demo has uploads of several days");
         if (!test::postgresAvailable())
             QSKIP("no PostgreSQL test server");
@@ -148,7 +162,8 @@ private Q_SLOTS:
             QVERIFY2(other.size() == it.value().size(), qPrintable(it.key()));
             for (int i = 0; i < other.size(); ++i)
                 QVERIFY2(other.at(i) == it.value().at(i),
-                         qPrintable(it.key() + QStringLiteral(": ") + other.at(i) + QStringLiteral(" <> ") + it.value().at(i)));
+                         qPrintable(it.key() + QStringLiteral(": ") + other.at(i) + QStringLiteral(" <> ") +
+                                    it.value().at(i)));
         }
     }
 };

@@ -94,16 +94,18 @@ void TestSalesReports::storeList_data()
     for (const QString &engine : test::engines()) {
         const QByteArray e = engine.toLatin1() + ": ";
         // StoreB has no sales grant; the head store has links like any store.
-        QTest::newRow((e + "head-store code lists its granted branches, never the head store itself").constData())
+        QTest::newRow(
+            (e + "head-store code lists its granted branches, never the head store itself").constData())
             << engine << sales << QString() << SalesFixture::Head << QString()
             << QStringList{"110101/20001001", "110101/20001002", "110103/20001001"}
             << QStringLiteral("共查詢訂單清冊 3 筆!");
-        QTest::newRow((e + "area 02 and a vendor number").constData()) << engine << sales << QStringLiteral("02") << QString()
-                                                         << SalesFixture::Vendor << QStringList{"110103/20001001"}
-                                                         << QStringLiteral("共查詢訂單清冊 1 筆!");
+        QTest::newRow((e + "area 02 and a vendor number").constData())
+            << engine << sales << QStringLiteral("02") << QString() << SalesFixture::Vendor
+            << QStringList{"110103/20001001"} << QStringLiteral("共查詢訂單清冊 1 筆!");
         QTest::newRow((e + "item stock without a vendor number offers every link of the company").constData())
             << engine << any << QString() << QString() << QString()
-            << QStringList{"110101/20001001", "110101/20001002", "110102/20001001", "110103/20001001"} << QString();
+            << QStringList{"110101/20001001", "110101/20001002", "110102/20001001", "110103/20001001"}
+            << QString();
         QTest::newRow((e + "real-time sales lists ungranted links of the vendor number too").constData())
             << engine << vendorLinks << QString() << QString() << SalesFixture::Vendor
             << QStringList{"110101/20001001", "110102/20001001", "110103/20001001"} << QString();
@@ -147,12 +149,15 @@ void TestSalesReports::storeListRefusals_data()
     QTest::addColumn<QString>("message");
     for (const QString &engine : test::engines()) {
         const QByteArray e = engine.toLatin1() + ": ";
-        QTest::newRow((e + "no granted link").constData()) << engine << int(StoreSelection::Kind::SalesGranted)
-                                             << QStringLiteral("20009999") << QStringLiteral("查無[授權店家資料]!");
+        QTest::newRow((e + "no granted link").constData())
+            << engine << int(StoreSelection::Kind::SalesGranted) << QStringLiteral("20009999")
+            << QStringLiteral("查無[授權店家資料]!");
         QTest::newRow((e + "real-time sales without a vendor number").constData())
-            << engine << int(StoreSelection::Kind::VendorLinks) << QString() << QStringLiteral("請輸入廠商編號!");
+            << engine << int(StoreSelection::Kind::VendorLinks) << QString()
+            << QStringLiteral("請輸入廠商編號!");
         QTest::newRow((e + "item data without a vendor number").constData())
-            << engine << int(StoreSelection::Kind::ItemData) << QString() << QStringLiteral("請輸入廠商編號!");
+            << engine << int(StoreSelection::Kind::ItemData) << QString()
+            << QStringLiteral("請輸入廠商編號!");
         QTest::newRow((e + "item data: no link of that number").constData())
             << engine << int(StoreSelection::Kind::ItemData) << QStringLiteral("20009999")
             << QStringLiteral("查無 [ 授權店家資料 ] !");
@@ -185,11 +190,13 @@ void TestSalesReports::selectChecksTheGrant_data()
     for (const QString &engine : test::engines()) {
         const QByteArray e = engine.toLatin1() + ": ";
         QTest::newRow((e + "sales or stock grant lets a row through").constData())
-            << engine << int(StoreSelection::Kind::AnyLink) << QStringList{"110101/20001001", "110102/20001001"}
+            << engine << int(StoreSelection::Kind::AnyLink)
+            << QStringList{"110101/20001001", "110102/20001001"}
             << QStringList{"您未被授權讀取[ 110103 ]此店家之銷售或庫存資料"};
         QTest::newRow((e + "real-time sales needs the sales grant").constData())
             << engine << int(StoreSelection::Kind::VendorLinks) << QStringList{"110101/20001001"}
-            << QStringList{"您未被授權讀取[ 110102 ]此店家之銷售資料", "您未被授權讀取[ 110103 ]此店家之銷售資料"};
+            << QStringList{"您未被授權讀取[ 110102 ]此店家之銷售資料",
+                           "您未被授權讀取[ 110103 ]此店家之銷售資料"};
     }
 }
 
@@ -266,12 +273,12 @@ void TestSalesReports::sales28()
     f.receipt(SalesFixture::StoreA, item2, 99, QStringLiteral("1151210"), QStringLiteral("1151212"));
 
     SalesReports reports(f.central(), f.prompter, f.clock);
-    const ReportResult r =
-        reports.sales28({linkOf(SalesFixture::StoreA), linkOf(SalesFixture::StoreB)}, SalesReports::Sort::ByItem);
+    const ReportResult r = reports.sales28({linkOf(SalesFixture::StoreA), linkOf(SalesFixture::StoreB)},
+                                           SalesReports::Sort::ByItem);
     QCOMPARE(r.outcome, ReportResult::Outcome::Ready);
     QCOMPARE(column(*r.rows, "item_no"), (QStringList{item1, item1, item2, item2}));
-    QCOMPARE(column(*r.rows, "bran_comp"),
-             (QStringList{SalesFixture::StoreA, SalesFixture::StoreB, SalesFixture::StoreA, SalesFixture::StoreB}));
+    QCOMPARE(column(*r.rows, "bran_comp"), (QStringList{SalesFixture::StoreA, SalesFixture::StoreB,
+                                                        SalesFixture::StoreA, SalesFixture::StoreB}));
     QCOMPARE(column(*r.rows, "sale_qty"), (QStringList{"28", "28", "14", "14"}));
     // StoreB has no stock grant: its reference stock is 0.
     QCOMPARE(column(*r.rows, "baln_qty"), (QStringList{"40", "0", "12", "0"}));
@@ -296,10 +303,10 @@ void TestSalesReports::sales28SortAndRefusal()
             f.periodSales(s, i, 5);
         }
     SalesReports reports(f.central(), f.prompter, f.clock);
-    const ReportResult r =
-        reports.sales28({linkOf(SalesFixture::StoreA), linkOf(SalesFixture::StoreB)}, SalesReports::Sort::ByStore);
-    QCOMPARE(column(*r.rows, "bran_comp"),
-             (QStringList{SalesFixture::StoreA, SalesFixture::StoreA, SalesFixture::StoreB, SalesFixture::StoreB}));
+    const ReportResult r = reports.sales28({linkOf(SalesFixture::StoreA), linkOf(SalesFixture::StoreB)},
+                                           SalesReports::Sort::ByStore);
+    QCOMPARE(column(*r.rows, "bran_comp"), (QStringList{SalesFixture::StoreA, SalesFixture::StoreA,
+                                                        SalesFixture::StoreB, SalesFixture::StoreB}));
     QCOMPARE(column(*r.rows, "item_no"), (QStringList{item1, item2, item1, item2}));
 
     const ReportResult none = reports.sales28({}, SalesReports::Sort::ByItem);
@@ -315,7 +322,8 @@ void TestSalesReports::latestMonth_data()
 {
     QTest::addColumn<QDate>("today");
     QTest::addColumn<QString>("month");
-    QTest::newRow("on the 31st the month is the current month") << QDate(2026, 12, 31) << QStringLiteral("11512");
+    QTest::newRow("on the 31st the month is the current month")
+        << QDate(2026, 12, 31) << QStringLiteral("11512");
     QTest::newRow("on 1 March it is January") << QDate(2027, 3, 1) << QStringLiteral("11601");
     QTest::newRow("mid-month it is the month before") << QDate(2026, 12, 14) << QStringLiteral("11511");
     QTest::newRow("early January it is the December before") << QDate(2027, 1, 5) << QStringLiteral("11512");
@@ -339,17 +347,17 @@ void TestSalesReports::monthChecks_data()
     QTest::addColumn<QStringList>("months");
     for (const QString &engine : test::engines()) {
         const QByteArray e = engine.toLatin1() + ": ";
-        QTest::newRow((e + "4 characters").constData()) << engine << QStringLiteral("1151") << QStringLiteral("月份 長度錯誤 !")
-                                          << QStringList();
-        QTest::newRow((e + "6 characters").constData()) << engine << QStringLiteral("115111") << QStringLiteral("月份 長度錯誤 !")
-                                          << QStringList();
+        QTest::newRow((e + "4 characters").constData())
+            << engine << QStringLiteral("1151") << QStringLiteral("月份 長度錯誤 !") << QStringList();
+        QTest::newRow((e + "6 characters").constData())
+            << engine << QStringLiteral("115111") << QStringLiteral("月份 長度錯誤 !") << QStringList();
         QTest::newRow((e + "after the default month").constData())
             << engine << QStringLiteral("11512") << QStringLiteral("您輸入的月份 不可 大於上個月份( 11511 )!")
             << QStringList();
-        QTest::newRow((e + "the default month").constData()) << engine << QStringLiteral("11511") << QString()
-                                               << QStringList{"11511"};
-        QTest::newRow((e + "an earlier month").constData()) << engine << QStringLiteral("11510") << QString()
-                                              << QStringList{"11510"};
+        QTest::newRow((e + "the default month").constData())
+            << engine << QStringLiteral("11511") << QString() << QStringList{"11511"};
+        QTest::newRow((e + "an earlier month").constData())
+            << engine << QStringLiteral("11510") << QString() << QStringList{"11510"};
     }
 }
 
@@ -411,7 +419,8 @@ void TestSalesReports::itemStock()
     QCOMPARE(column(*r.rows, "item_bname"), (QStringList{"黑松沙士", "", "", "麥香紅茶"}));
     QCOMPARE(column(*r.rows, "bran_bname"),
              (QStringList{"好鄰居一店", "好鄰居二店", "好鄰居三店", "好鄰居一店"}));
-    // 10 on hand with 3 sold today: 7; no sales grant: 0 period sales, today's still shown; no stock grant: 0.
+    // 10 on hand with 3 sold today: 7; no sales grant: 0 period sales, today's still shown; no stock grant:
+    // 0.
     QCOMPARE(column(*r.rows, "today_qty"), (QStringList{"3", "4", "0", "0"}));
     QCOMPARE(column(*r.rows, "on_hand_qty"), (QStringList{"7", "6", "0", "0"}));
     QCOMPARE(column(*r.rows, "sale_qty"), (QStringList{"20", "0", "20", "6"}));
@@ -479,10 +488,14 @@ void TestSalesReports::realTimeRefusals_data()
     QTest::addColumn<QString>("to");
     QTest::addColumn<bool>("withStores");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no store selected") << "1151214" << "1151214" << false << "請先選出要瀏覽之店碼!";
-    QTest::newRow("short first date") << "115121" << "1151214" << true << "請輸入完整的開始日期 ! 長度必須為 7 碼 !";
-    QTest::newRow("empty second date") << "1151214" << "" << true << "請輸入完整的結束日期 ! 長度必須為 7 碼 !";
-    QTest::newRow("nothing uploaded") << "1140101" << "1140102" << true << "無資料可列印";
+    QTest::newRow("no store selected") << "1151214"
+                                       << "1151214" << false << "請先選出要瀏覽之店碼!";
+    QTest::newRow("short first date") << "115121"
+                                      << "1151214" << true << "請輸入完整的開始日期 ! 長度必須為 7 碼 !";
+    QTest::newRow("empty second date") << "1151214"
+                                       << "" << true << "請輸入完整的結束日期 ! 長度必須為 7 碼 !";
+    QTest::newRow("nothing uploaded") << "1140101"
+                                      << "1140102" << true << "無資料可列印";
 }
 
 void TestSalesReports::realTimeRefusals()
@@ -499,8 +512,8 @@ void TestSalesReports::realTimeRefusals()
     SalesReports::RealTimeRange range;
     range.dateFrom = from;
     range.dateTo = to;
-    const ReportResult r =
-        reports.realTime(withStores ? QList<StoreLink>{linkOf(SalesFixture::StoreA)} : QList<StoreLink>{}, range);
+    const ReportResult r = reports.realTime(
+        withStores ? QList<StoreLink>{linkOf(SalesFixture::StoreA)} : QList<StoreLink>{}, range);
     QVERIFY(r.outcome != ReportResult::Outcome::Ready);
     QCOMPARE(f.prompter.texts, QStringList{message});
 }

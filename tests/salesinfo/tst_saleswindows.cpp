@@ -37,7 +37,8 @@ void salesData(const SalesFixture &f)
     f.link(SalesFixture::StoreC, SalesFixture::Vendor, QStringLiteral("Y"), QStringLiteral("Y"));
     f.link(SalesFixture::StoreC, SalesFixture::Vendor2, QString(), QString());
     f.vendorName(SalesFixture::StoreA, SalesFixture::Vendor, QStringLiteral("大同食品"));
-    f.category(QStringLiteral("05"), QStringLiteral("01001001"), QStringLiteral("碳酸飲料"), QStringLiteral("01001"));
+    f.category(QStringLiteral("05"), QStringLiteral("01001001"), QStringLiteral("碳酸飲料"),
+               QStringLiteral("01001"));
     for (const QString &s : {SalesFixture::StoreA, SalesFixture::StoreB, SalesFixture::StoreC}) {
         f.item(s, Cola, QStringLiteral("黑松沙士"));
         f.item(s, Tea, QStringLiteral("麥香紅茶"), SalesFixture::Vendor, QStringLiteral("01001002"));
@@ -69,9 +70,10 @@ QString printed(SalesWindow &w)
 void checkNames(SalesWindow &w)
 {
     for (QWidget *child : w.body()->findChildren<QWidget *>()) {
-        if (qobject_cast<QPushButton *>(child) || qobject_cast<QLineEdit *>(child) || qobject_cast<QLabel *>(child) ||
-            qobject_cast<QComboBox *>(child) || qobject_cast<QRadioButton *>(child) ||
-            qobject_cast<QGroupBox *>(child) || qobject_cast<QTableWidget *>(child)) {
+        if (qobject_cast<QPushButton *>(child) || qobject_cast<QLineEdit *>(child) ||
+            qobject_cast<QLabel *>(child) || qobject_cast<QComboBox *>(child) ||
+            qobject_cast<QRadioButton *>(child) || qobject_cast<QGroupBox *>(child) ||
+            qobject_cast<QTableWidget *>(child)) {
             QVERIFY2(!child->objectName().isEmpty(), child->metaObject()->className());
             QVERIFY2(!child->accessibleName().isEmpty(), qPrintable(child->objectName()));
         }
@@ -130,10 +132,11 @@ void TestSalesWindows::sales28()
     QCOMPARE(w.selectionPanel()->selectedGrid()->item(0, 0)->text(), SalesFixture::StoreA);
     const QString text = printed(w);
     QVERIFY2(text.contains(QStringLiteral("<<28天銷售資料>>")), qPrintable(text));
-    for (const char *part : {"<oe033a>", "客戶商區：01北區", "總店店碼：110100好鄰居總部",
-                             "有效銷售日期:1151116~1151213(期間28天)", "(本庫存量僅供參考,實際仍以店家庫存為準)",
-                             "分店碼單品條碼品名規格單位期間銷售量最近進貨量參考庫存最近進貨日期",
-                             "1101014710000000011黑松沙士600ml瓶3024101151205", "1101014710000000028麥香紅茶600ml瓶125"})
+    for (const char *part :
+         {"<oe033a>", "客戶商區：01北區", "總店店碼：110100好鄰居總部",
+          "有效銷售日期:1151116~1151213(期間28天)", "(本庫存量僅供參考,實際仍以店家庫存為準)",
+          "分店碼單品條碼品名規格單位期間銷售量最近進貨量參考庫存最近進貨日期",
+          "1101014710000000011黑松沙士600ml瓶3024101151205", "1101014710000000028麥香紅茶600ml瓶125"})
         QVERIFY2(text.contains(QString::fromUtf8(part)), part);
 }
 
@@ -154,8 +157,9 @@ void TestSalesWindows::monthly()
     w.monthField()->setText(QStringLiteral("11511"));
     w.byStoreButton()->setChecked(true);
     const QString text = printed(w);
-    for (const char *part : {"<oe037a>", "<<月份銷售資料>>", "有效銷售日期:1151101~1151128", "月份分店碼單品條碼",
-                             "115111101014710000000011黑松沙士600ml瓶3324101151205", "115111101024710000000011黑松沙士600ml瓶330"})
+    for (const char *part : {"<oe037a>", "<<月份銷售資料>>", "有效銷售日期:1151101~1151128",
+                             "月份分店碼單品條碼", "115111101014710000000011黑松沙士600ml瓶3324101151205",
+                             "115111101024710000000011黑松沙士600ml瓶330"})
         QVERIFY2(text.contains(QString::fromUtf8(part)), part);
     QVERIFY(!text.contains(QStringLiteral("(期間28天)")));
 }
@@ -174,12 +178,13 @@ void TestSalesWindows::itemStock()
     QCOMPARE(w.selectionPanel()->selectedGrid()->rowCount(), 3);
     const QString text = printed(w);
     // Three stores: three lines and a subtotal; StoreB has no stock grant.
-    for (const char *part : {"<oe035>", "廠商編號:20001001", "廠商名稱:大同食品", "參考期間:1151116至1151213",
-                             "(本月累計銷售資料累計至昨日為止)", "條碼簡稱規格單位店碼店名稱本月累計銷售量本日銷售量參考庫存",
-                             "4710000000011黑松沙士600ml瓶110101好鄰居一店3037", "110102好鄰居二店3030",
-                             "110103好鄰居三店3037", "合計:90914", "4710000000028麥香紅茶600ml瓶110101好鄰居一店1205",
-                             "合計:36010"})
-        QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(QString::fromUtf8(part) + QLatin1Char('\n') + text));
+    for (const char *part :
+         {"<oe035>", "廠商編號:20001001", "廠商名稱:大同食品", "參考期間:1151116至1151213",
+          "(本月累計銷售資料累計至昨日為止)", "條碼簡稱規格單位店碼店名稱本月累計銷售量本日銷售量參考庫存",
+          "4710000000011黑松沙士600ml瓶110101好鄰居一店3037", "110102好鄰居二店3030", "110103好鄰居三店3037",
+          "合計:90914", "4710000000028麥香紅茶600ml瓶110101好鄰居一店1205", "合計:36010"})
+        QVERIFY2(text.contains(QString::fromUtf8(part)),
+                 qPrintable(QString::fromUtf8(part) + QLatin1Char('\n') + text));
 }
 
 void TestSalesWindows::ranking()
@@ -198,10 +203,11 @@ void TestSalesWindows::ranking()
     w.vendorField()->setText(SalesFixture::Vendor);
     QCOMPARE(w.vendorNameLabel()->text(), QStringLiteral("大同食品"));
     const QString text = printed(w);
-    for (const char *part : {"<oe036a>", "廠商單品銷售排行榜", "查詢店碼:110101好鄰居一店", "分析日期起:1151116迄:1151213",
-                             "店總銷售品項計:2項", "附註:總分80分以上為暢銷商品,80分以下為非暢銷商品",
-                             "條碼名稱規格單位廠商編號廠商名稱排行銷售量排行銷售額排行總分",
-                             "4710000000011黑松沙士600ml瓶********************130.01*******190.0"})
+    for (const char *part :
+         {"<oe036a>", "廠商單品銷售排行榜", "查詢店碼:110101好鄰居一店", "分析日期起:1151116迄:1151213",
+          "店總銷售品項計:2項", "附註:總分80分以上為暢銷商品,80分以下為非暢銷商品",
+          "條碼名稱規格單位廠商編號廠商名稱排行銷售量排行銷售額排行總分",
+          "4710000000011黑松沙士600ml瓶********************130.01*******190.0"})
         QVERIFY2(text.contains(QString::fromUtf8(part)), part);
     QVERIFY(!text.contains(QStringLiteral("大同食品")));
     QVERIFY(!text.contains(SalesFixture::Vendor));
@@ -231,13 +237,15 @@ void TestSalesWindows::realTime()
     chooseAllStores(w);
     w.dateFromField()->setText(QStringLiteral("1151213"));
     QString text = printed(w);
-    for (const char *part : {"<oe039>", "即時銷售量一覽表", "廠商編號:20001001", "(本銷售量僅供參考,實際仍以店家銷售為準)",
-                             "條碼簡稱店碼店名稱日期最後時間銷售數量", "4710000000011黑松沙士110101好鄰居一店115121309304",
-                             "合計:13"})
+    for (const char *part :
+         {"<oe039>", "即時銷售量一覽表", "廠商編號:20001001", "(本銷售量僅供參考,實際仍以店家銷售為準)",
+          "條碼簡稱店碼店名稱日期最後時間銷售數量", "4710000000011黑松沙士110101好鄰居一店115121309304",
+          "合計:13"})
         QVERIFY2(text.contains(QString::fromUtf8(part)), part);
     w.summaryButton()->setChecked(true);
     text = printed(w);
-    for (const char *part : {"<oe039b>", "條碼簡稱店碼店名稱銷售數量", "4710000000011黑松沙士110101好鄰居一店7", "合計:13"})
+    for (const char *part :
+         {"<oe039b>", "條碼簡稱店碼店名稱銷售數量", "4710000000011黑松沙士110101好鄰居一店7", "合計:13"})
         QVERIFY2(text.contains(QString::fromUtf8(part)), part);
 }
 

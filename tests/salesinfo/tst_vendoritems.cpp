@@ -41,18 +41,22 @@ void categories(const SalesFixture &f)
     f.category(QStringLiteral("03"), QStringLiteral("02"), QStringLiteral("日用品"), QString());
     f.category(QStringLiteral("04"), QStringLiteral("01001"), QStringLiteral("飲料"), QStringLiteral("01"));
     f.category(QStringLiteral("04"), QStringLiteral("01002"), QStringLiteral("餅乾"), QStringLiteral("01"));
-    f.category(QStringLiteral("04"), QStringLiteral("02001"), QStringLiteral("清潔用品"), QStringLiteral("02"));
-    f.category(QStringLiteral("05"), QStringLiteral("01001001"), QStringLiteral("碳酸飲料"), QStringLiteral("01001"));
-    f.category(QStringLiteral("05"), QStringLiteral("01001002"), QStringLiteral("茶飲料"), QStringLiteral("01001"));
-    f.category(QStringLiteral("05"), QStringLiteral("01002001"), QStringLiteral("蘇打餅乾"), QStringLiteral("01002"));
-    f.category(QStringLiteral("05"), QStringLiteral("02001001"), QStringLiteral("洗衣精"), QStringLiteral("02001"));
+    f.category(QStringLiteral("04"), QStringLiteral("02001"), QStringLiteral("清潔用品"),
+               QStringLiteral("02"));
+    f.category(QStringLiteral("05"), QStringLiteral("01001001"), QStringLiteral("碳酸飲料"),
+               QStringLiteral("01001"));
+    f.category(QStringLiteral("05"), QStringLiteral("01001002"), QStringLiteral("茶飲料"),
+               QStringLiteral("01001"));
+    f.category(QStringLiteral("05"), QStringLiteral("01002001"), QStringLiteral("蘇打餅乾"),
+               QStringLiteral("01002"));
+    f.category(QStringLiteral("05"), QStringLiteral("02001001"), QStringLiteral("洗衣精"),
+               QStringLiteral("02001"));
     // Other code kinds share the table.
     f.category(QStringLiteral("01"), QStringLiteral("01"), QStringLiteral("北區飲料商圈"), QString());
 }
 
 // Runs `action` on the first visible top-level widget of type T once the event loop runs.
-template <typename T>
-void whenShown(const std::function<void(T *)> &action)
+template <typename T> void whenShown(const std::function<void(T *)> &action)
 {
     auto *timer = new QTimer;
     timer->setInterval(20);
@@ -101,7 +105,8 @@ void TestVendorItems::categoryRange_data()
         QTest::newRow((e + "only 起: exactly that category").constData())
             << engine << QStringLiteral("01001002") << QString() << QStringList{"01001002"};
         QTest::newRow((e + "both empty: all").constData()) << engine << QString() << QString() << all;
-        QTest::newRow((e + "only 迄: all").constData()) << engine << QString() << QStringLiteral("01001001") << all;
+        QTest::newRow((e + "only 迄: all").constData())
+            << engine << QString() << QStringLiteral("01001001") << all;
         QTest::newRow((e + "a range").constData())
             << engine << QStringLiteral("01001002") << QStringLiteral("01002001")
             << QStringList{"01001002", "01002001"};
@@ -140,11 +145,12 @@ void TestVendorItems::itemLines()
     f.link(SalesFixture::Head, SalesFixture::Vendor, QString(), QString());
     // One item under both vendor numbers, one whose category has no small-category row.
     f.item(SalesFixture::StoreC, QStringLiteral("4710000000011"), QStringLiteral("黑松沙士"));
-    f.item(SalesFixture::StoreC, QStringLiteral("4710000000011"), QStringLiteral("黑松沙士"), SalesFixture::Vendor2);
-    f.item(SalesFixture::StoreC, QStringLiteral("4710000000028"), QStringLiteral("無名品"), SalesFixture::Vendor,
-           QStringLiteral("09009009"));
-    f.item(SalesFixture::Head, QStringLiteral("4710000000035"), QStringLiteral("總部品"), SalesFixture::Vendor,
-           QStringLiteral("02001001"));
+    f.item(SalesFixture::StoreC, QStringLiteral("4710000000011"), QStringLiteral("黑松沙士"),
+           SalesFixture::Vendor2);
+    f.item(SalesFixture::StoreC, QStringLiteral("4710000000028"), QStringLiteral("無名品"),
+           SalesFixture::Vendor, QStringLiteral("09009009"));
+    f.item(SalesFixture::Head, QStringLiteral("4710000000035"), QStringLiteral("總部品"),
+           SalesFixture::Vendor, QStringLiteral("02001001"));
 
     VendorItems items(f.central(), f.prompter);
     const QList<StoreLink> selected{{SalesFixture::StoreC, SalesFixture::Vendor, QString()},
@@ -155,7 +161,8 @@ void TestVendorItems::itemLines()
              (QStringList{"4710000000011", "4710000000011", "4710000000028", "4710000000035"}));
     QCOMPARE(column(*r.rows, "item_no2"), column(*r.rows, "item_no"));
     QCOMPARE(column(*r.rows, "compare_name"), (QStringList{"碳酸飲料", "碳酸飲料", "", "洗衣精"}));
-    QCOMPARE(column(*r.rows, "bran_bname"), (QStringList{"好鄰居三店", "好鄰居三店", "好鄰居三店", "好鄰居總部"}));
+    QCOMPARE(column(*r.rows, "bran_bname"),
+             (QStringList{"好鄰居三店", "好鄰居三店", "好鄰居三店", "好鄰居總部"}));
     QCOMPARE(column(*r.rows, "fcty_item"), (QStringList{"DT-0011", "DT-0011", "DT-0028", "DT-0035"}));
 
     r = items.run(selected, QString(), QString(), VendorItems::Sort::ByCategory);
@@ -230,7 +237,8 @@ void TestVendorItems::quickPicker()
     QTest::mouseClick(picker.navigatorButton(3), Qt::LeftButton);
     QTest::mouseClick(picker.navigatorButton(1), Qt::LeftButton);
     QTest::mouseClick(picker.chooseButton(), Qt::LeftButton);
-    QCOMPARE(picker.chosenCode(), std::optional<QString>(found.size() > 1 ? found.at(found.size() - 2) : found.first()));
+    QCOMPARE(picker.chosenCode(),
+             std::optional<QString>(found.size() > 1 ? found.at(found.size() - 2) : found.first()));
     QVERIFY(!picker.isVisible());
 }
 
@@ -239,9 +247,12 @@ void TestVendorItems::leavingReturnsNothing()
     SalesFixture f(QStringLiteral("sqlite"), QStringLiteral("pickerleave"));
     categories(f);
     // An earlier opening returned a code; this one is left with "離開(&X)" and returns nothing.
-    whenShown<CategoryCodePicker>([](CategoryCodePicker *p) { QTest::mouseClick(p->chooseButton(), Qt::LeftButton); });
-    QCOMPARE(CategoryCodePicker::pick(f.central(), QString()), std::optional<QString>(QStringLiteral("01001001")));
-    whenShown<CategoryCodePicker>([](CategoryCodePicker *p) { QTest::mouseClick(p->closeButton(), Qt::LeftButton); });
+    whenShown<CategoryCodePicker>(
+        [](CategoryCodePicker *p) { QTest::mouseClick(p->chooseButton(), Qt::LeftButton); });
+    QCOMPARE(CategoryCodePicker::pick(f.central(), QString()),
+             std::optional<QString>(QStringLiteral("01001001")));
+    whenShown<CategoryCodePicker>(
+        [](CategoryCodePicker *p) { QTest::mouseClick(p->closeButton(), Qt::LeftButton); });
     QCOMPARE(CategoryCodePicker::pick(f.central(), QString()), std::nullopt);
     whenShown<QuickCategoryPicker>([](QuickCategoryPicker *p) {
         p->runQuery();
