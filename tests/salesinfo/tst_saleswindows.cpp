@@ -260,22 +260,35 @@ void TestSalesWindows::vendorItems()
     checkNames(w);
     // The window has no help key.
     QVERIFY(!w.keyAction(1) || !w.keyAction(1)->isVisible());
+    // The head store (type 1) carries the item under the second vendor number; StoreC's link of that
+    // number has no grant at all.
+    f.link(SalesFixture::Head, SalesFixture::Vendor2, QStringLiteral("Y"), QString());
+    f.item(SalesFixture::Head, Cola, QStringLiteral("黑松沙士"), SalesFixture::Vendor2);
     w.vendorField()->setText(SalesFixture::Vendor2);
     QTest::mouseClick(w.selectionPanel()->queryButton(), Qt::LeftButton);
-    QCOMPARE(w.selectionPanel()->candidateGrid()->rowCount(), 1);
+    QCOMPARE(w.selectionPanel()->candidateGrid()->rowCount(), 2);
     w.selectionPanel()->candidateGrid()->selectAll();
     QTest::mouseClick(w.selectionPanel()->selectButton(), Qt::LeftButton);
-    // StoreC's link of the second number has no grant at all.
     QCOMPARE(f.prompter.texts, QStringList{"您未被授權讀取[ 110103 ]此店家之銷售或庫存資料"});
-    w.vendorField()->setText(SalesFixture::Vendor);
-    chooseAllStores(w);
+    QCOMPARE(w.selectionPanel()->selectedGrid()->rowCount(), 1);
     w.classFromField()->setText(QStringLiteral("01001001"));
-    const QString text = printed(w);
+    QString text = printed(w);
+    // The heading names the company's first vendor number, not the one typed.
     for (const char *part : {"<oe042>", "客戶廠商單品基本資料", "廠商編號:20001001", "廠商名稱:大同食品",
                              "店碼店名稱條碼簡稱規格單位分類編號分類名稱廠商貨號",
-                             "110103好鄰居三店4710000000011黑松沙士600ml瓶01001001碳酸飲料DT-0011"})
+                             "110100好鄰居總部4710000000011黑松沙士600ml瓶01001001碳酸飲料DT-0011"})
         QVERIFY2(text.contains(QString::fromUtf8(part)), part);
-    QVERIFY(!text.contains(Tea));
+    QVERIFY(!text.contains(SalesFixture::Vendor2));
+
+    w.vendorField()->setText(SalesFixture::Vendor);
+    chooseAllStores(w);
+    w.classFromField()->clear();
+    w.byCategoryButton()->setChecked(true);
+    text = printed(w);
+    QVERIFY2(
+        text.contains(QStringLiteral("110103好鄰居三店4710000000011黑松沙士600ml瓶01001001碳酸飲料DT-0011")),
+        qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("110103好鄰居三店4710000000028麥香紅茶600ml瓶01001002")));
 }
 
 QTEST_MAIN(TestSalesWindows)
