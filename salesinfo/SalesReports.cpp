@@ -262,7 +262,8 @@ ReportResult SalesReports::sales28(const QList<StoreLink> &selected, Sort sort)
         m_prompter.warn(NeedSelectionText);
         return {};
     }
-    return run(selected, kSales28Table, sales28Statement(kSales28Table, sort));
+    return run(selected, kSales28Table,
+               sales28Statement(StoreSelection::tempTableRef(m_db.dialect(), kSales28Table), sort));
 }
 
 ReportResult SalesReports::monthly(const QList<StoreLink> &selected, const QString &month, Sort sort)
@@ -280,7 +281,8 @@ ReportResult SalesReports::monthly(const QList<StoreLink> &selected, const QStri
         m_prompter.warn(monthTooLateText(latest));
         return {};
     }
-    return run(selected, kMonthlyTable, monthlyStatement(kMonthlyTable, month, sort));
+    return run(selected, kMonthlyTable,
+               monthlyStatement(StoreSelection::tempTableRef(m_db.dialect(), kMonthlyTable), month, sort));
 }
 
 ReportResult SalesReports::itemStock(const QList<StoreLink> &selected)
@@ -289,7 +291,9 @@ ReportResult SalesReports::itemStock(const QList<StoreLink> &selected)
         m_prompter.warn(NeedSelectionText);
         return {};
     }
-    ReportResult result = run(selected, kItemStockTable, itemStockStatement(kItemStockTable, todayRoc()));
+    ReportResult result =
+        run(selected, kItemStockTable,
+            itemStockStatement(StoreSelection::tempTableRef(m_db.dialect(), kItemStockTable), todayRoc()));
     if (result.outcome != ReportResult::Outcome::Ready)
         return result;
     // The item's columns print on its first line only.
@@ -338,7 +342,8 @@ ReportResult SalesReports::realTime(const QList<StoreLink> &selected, RealTimeRa
     }
     if (range.itemTo.isEmpty())
         range.itemTo = range.itemFrom;
-    return run(selected, kRealTimeTable, realTimeStatement(kRealTimeTable, range));
+    return run(selected, kRealTimeTable,
+               realTimeStatement(StoreSelection::tempTableRef(m_db.dialect(), kRealTimeTable), range));
 }
 
 } // namespace ravo::salesinfo

@@ -176,7 +176,7 @@ bool StoreSelection::fillTempTable(const Db &db, const QString &name, const QLis
                                 .arg(d.textType(6), d.textType(8), d.textType(12), d.textType(1));
     if (!db.run(d.createTempTable(name, columns), {}, error, "selected stores"))
         return false;
-    const QString table = d.isSQLite() || d.isPostgreSQL() ? name : QLatin1Char('#') + name;
+    const QString table = tempTableRef(d, name);
     const QString insert =
         QStringLiteral(
             "insert into %1 (bran_comp, fcty_no, bran_bname) values (:bran_comp, :fcty_no, :bran_bname)")
@@ -193,6 +193,11 @@ bool StoreSelection::fillTempTable(const Db &db, const QString &name, const QLis
     if (d.isPostgreSQL())
         db.run(QStringLiteral("analyze ") + name);
     return true;
+}
+
+QString StoreSelection::tempTableRef(const SqlDialect &dialect, const QString &name)
+{
+    return dialect.engine() == SqlDialect::Engine::SqlServer ? QLatin1Char('#') + name : name;
 }
 
 void StoreSelection::dropTempTable(const Db &db, const QString &name)

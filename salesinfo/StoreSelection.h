@@ -75,6 +75,8 @@ public:
     static bool fillTempTable(const Db &db, const QString &name, const QList<StoreLink> &links,
                               DbError *error);
     static void dropTempTable(const Db &db, const QString &name);
+    // How statements name the temporary table ("#tmp1" on SQL Server).
+    static QString tempTableRef(const SqlDialect &dialect, const QString &name);
 
     // "共查詢訂單清冊 " + count + " 筆!"
     static QString countText(int count);

@@ -51,7 +51,9 @@ ReportResult VendorItems::run(const QList<StoreLink> &selected, QString classFro
         result.outcome = ReportResult::Outcome::Failed;
         return result;
     }
-    result.rows = SalesReports::readRows(m_db, statement(kTempTable, classFrom, classTo, sort), &error);
+    result.rows = SalesReports::readRows(
+        m_db, statement(StoreSelection::tempTableRef(m_db.dialect(), kTempTable), classFrom, classTo, sort),
+        &error);
     StoreSelection::dropTempTable(m_db, kTempTable);
     if (error) {
         m_prompter.show(error.text(), Prompter::Ok, Prompter::Error);
