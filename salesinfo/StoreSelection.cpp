@@ -177,22 +177,38 @@ bool StoreSelection::fillTempTable(const Db &db, const QString &name, const QLis
     if (!db.run(d.createTempTable(name, columns), {}, error, "selected stores"))
         return false;
     const QString table = tempTableRef(d, name);
-    const QString insert =
-        QStringLiteral(
-            "insert into %1 (bran_comp, fcty_no, bran_bname) values (:bran_comp, :fcty_no, :bran_bname)")
-            .arg(table);
-    for (const StoreLink &link : links) {
-        if (!db.run(insert,
-                    {{QStringLiteral("bran_comp"), link.bran_comp},
-                     {QStringLiteral("fcty_no"), link.fcty_no},
-                     {QStringLiteral("bran_bname"), link.bran_bname}},
-                    error, "selected stores"))
+    for (const auto &[sql, params] : insertStatements(tempTableRef(d, name), links)) {
+        if (!db.run(sql, params, error, "selected stores"))
             return false;
     }
     // Fresh statistics, so the planner sees how few stores the report is about.
     if (d.isPostgreSQL())
         db.run(QStringLiteral("analyze ") + name);
     return true;
+}
+
+QList<std::pair<QString, Params>> StoreSelection::insertStatements(const QString &table,
+                                                                   const QList<StoreLink> &links)
+{
+    // A supplier may select hundreds of links: a hundred rows a statement keeps the round trips few and
+    // the bound values well under every engine's limit.
+    const int perStatement = 100;
+    QList<std::pair<QString, Params>> out;
+    for (int first = 0; first < links.size(); first += perStatement) {
+        QStringList rows;
+        Params params;
+        for (int i = first; i < std::min<int>(int(links.size()), first + perStatement); ++i) {
+            const QString n = QString::number(i - first);
+            rows << QStringLiteral("(:b%1, :f%1, :n%1)").arg(n);
+            params.insert(QStringLiteral("b") + n, links.at(i).bran_comp);
+            params.insert(QStringLiteral("f") + n, links.at(i).fcty_no);
+            params.insert(QStringLiteral("n") + n, links.at(i).bran_bname);
+        }
+        out.append({QStringLiteral("insert into %1 (bran_comp, fcty_no, bran_bname) values ").arg(table) +
+                        rows.join(QStringLiteral(", ")),
+                    params});
+    }
+    return out;
 }
 
 QString StoreSelection::tempTableRef(const SqlDialect &dialect, const QString &name)

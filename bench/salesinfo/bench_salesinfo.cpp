@@ -58,14 +58,7 @@ QList<std::pair<QString, Params>> withLinks(const Db &db, const QString &table, 
                                                       " primary key (bran_comp, fcty_no)")
                                            .arg(d.textType(6), d.textType(8), d.textType(12), d.textType(1))),
               {}});
-    for (const StoreLink &l : links)
-        s.append(
-            {QStringLiteral("insert into %1 (bran_comp, fcty_no, bran_bname) values (:bran_comp, :fcty_no,"
-                            " :bran_bname)")
-                 .arg(table),
-             {{QStringLiteral("bran_comp"), l.bran_comp},
-              {QStringLiteral("fcty_no"), l.fcty_no},
-              {QStringLiteral("bran_bname"), l.bran_bname}}});
+    s.append(StoreSelection::insertStatements(table, links));
     s.append({QStringLiteral("analyze ") + table, {}});
     s.append({report.sql, report.params});
     s.append({d.dropTempTableIfExists(table), {}});

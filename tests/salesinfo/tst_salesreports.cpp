@@ -60,6 +60,8 @@ private Q_SLOTS:
     void storeListRefusals();
     void selectChecksTheGrant_data();
     void selectChecksTheGrant();
+    void manyLinksIntoTheTempTable_data() { engineRows(); }
+    void manyLinksIntoTheTempTable();
     void moveBackAndRemove_data() { engineRows(); }
     void moveBackAndRemove();
     void sales28_data() { engineRows(); }
@@ -227,6 +229,27 @@ void TestSalesReports::selectChecksTheGrant()
     QVERIFY(selection.queryStores({QString(), QString(), SalesFixture::Vendor}, SalesFixture::Supplier));
     selection.select({0});
     QCOMPARE(stores(selection.selected()), selected);
+}
+
+void TestSalesReports::manyLinksIntoTheTempTable()
+{
+    QFETCH(QString, engine);
+    SalesFixture f(engine, QStringLiteral("manylinks"));
+    QList<StoreLink> links;
+    for (int i = 0; i < 250; ++i)
+        links << StoreLink{QStringLiteral("2%1").arg(i, 5, 10, QLatin1Char('0')), SalesFixture::Vendor,
+                           QStringLiteral("店%1").arg(i)};
+    const Db db = f.central();
+    DbError e;
+    QVERIFY2(StoreSelection::fillTempTable(db, QStringLiteral("tmp1"), links, &e), qPrintable(e.detail()));
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from tmp1")).toInt(), 250);
+    // Rows 1, 10 and 100 of a statement keep their own values.
+    for (int i : {1, 10, 100, 101, 110, 249})
+        QCOMPARE(Db::text(db.scalar(QStringLiteral("select bran_bname from tmp1 where bran_comp = :b"),
+                                    {{QStringLiteral("b"), links.at(i).bran_comp}})),
+                 links.at(i).bran_bname);
+    StoreSelection::dropTempTable(db, QStringLiteral("tmp1"));
+    QVERIFY(!db.exec(QStringLiteral("select count(*) from tmp1")));
 }
 
 void TestSalesReports::moveBackAndRemove()
