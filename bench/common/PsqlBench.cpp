@@ -50,8 +50,10 @@ Prepared prepared(const QString &name, const QString &sql, const Params &params)
     QStringList values;
     for (const QString &key : std::as_const(order))
         values << literal(params.value(key));
+    // A statement without values is executed without parentheses: "execute s()" is a syntax error.
     return {QStringLiteral("prepare %1 as %2;").arg(name, text),
-            QStringLiteral("execute %1(%2);").arg(name, values.join(QStringLiteral(", "))),
+            values.isEmpty() ? QStringLiteral("execute %1;").arg(name)
+                             : QStringLiteral("execute %1(%2);").arg(name, values.join(QStringLiteral(", "))),
             QStringLiteral("deallocate %1;").arg(name)};
 }
 
