@@ -3,6 +3,7 @@
 
 #include "admin/DemoClaims.h"
 #include "admin/DemoCompany.h"
+#include "admin/DemoSalesInfo.h"
 
 #include "foundation/library/ImLib.h"
 
@@ -370,6 +371,8 @@ bool DemoBuilder::run(DbError *error)
         m_writer.reset();
         qCInfo(lcDemo) << "demo" << step.first << "written after" << timer.elapsed() << "ms";
     }
+    if (!writeSalesInfoDemo(m_central, m_today, &m_result->rowCounts, error))
+        return false;
 
     // Claim slips over the released slips, once the counters they continue are in place.
     if (!demo::writeClaims(m_central, m_today, error))

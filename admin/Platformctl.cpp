@@ -499,8 +499,7 @@ private:
             !intOption(QStringLiteral("released"), 0, &options.released))
             return 2;
         const bool sales = m_parser.isSet(QStringLiteral("sales"));
-        if (options.orders + options.returns + options.inquiries == 0 && !sales)
-        if (options.orders + options.returns + options.inquiries + options.released == 0)
+        if (options.orders + options.returns + options.inquiries + options.released == 0 && !sales)
             options.orders = 1;
         Db central;
         m_session.centralName = kCentral;
@@ -511,7 +510,8 @@ private:
         if (!tx.isActive())
             return fail(tx.error().detail().simplified());
         StoreSimResult result;
-        if (options.orders + options.returns + options.inquiries > 0 && !simulateStore(central, options, &result, &error))
+        if (options.orders + options.returns + options.inquiries + options.released > 0 &&
+            !simulateStore(central, options, &result, &error))
             return fail(error);
         QDate today = QDate::currentDate();
         if (m_parser.isSet(QStringLiteral("today"))) {

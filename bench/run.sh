@@ -9,3 +9,4 @@ bash "$here/demo-scale.sh" "${1:-100}"
 bash "$here/numbering/numbering.sh"
 bash "$here/orders/orders.sh" "${1:-100}" || echo "bench_orders: target missed" >&2
 bash "$here/replenishment/replenishment.sh" || echo "bench_replenishment: target missed" >&2
+bash "$here/salesinfo/salesinfo.sh" "${1:-100}" || echo "bench_salesinfo: target missed" >&2

@@ -1,5 +1,6 @@
 #include "replenishment/SuggestionPrintWindow.h"
 
+#include "foundation/workwindow/ValueLabel.h"
 #include "foundation/Clock.h"
 #include "foundation/Connections.h"
 #include "foundation/Prompter.h"
@@ -76,12 +77,10 @@ SuggestionPrintWindow::SuggestionPrintWindow(QWidget *parent) : WorkWindow(print
     m_close = button(area, QStringLiteral(" 離   開 (&X)"), "closeButton");
     m_sample = button(area, QStringLiteral("&1"), "sampleButton");
     m_sample->setAccessibleName(QStringLiteral("A. 補貨建議單列印格式"));
-    m_message = new QLabel(area);
+    m_message = new ValueLabel(QStringLiteral("訊息"), area);
     m_message->setObjectName(QStringLiteral("messageLabel"));
-    m_message->setAccessibleName(QStringLiteral("訊息"));
-    m_ownClock = new QLabel(area);
+    m_ownClock = new ValueLabel(QStringLiteral("時間"), area);
     m_ownClock->setObjectName(QStringLiteral("printClockPanel"));
-    m_ownClock->setAccessibleName(QStringLiteral("時間"));
 
     auto *storeCaption = new QLabel(QStringLiteral("店    碼     :"), area);
     storeCaption->setObjectName(QStringLiteral("storeCaption"));

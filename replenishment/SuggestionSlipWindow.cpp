@@ -1,5 +1,6 @@
 #include "replenishment/SuggestionSlipWindow.h"
 
+#include "foundation/workwindow/ValueLabel.h"
 #include "foundation/Clock.h"
 #include "foundation/Connections.h"
 #include "foundation/Prompter.h"
@@ -169,9 +170,8 @@ SuggestionSlipWindow::SuggestionSlipWindow(QWidget *parent, PrintOpener openPrin
     m_workState = lineEdit("workStateField", 40, QStringLiteral("工作狀態"));
     m_workState->setReadOnly(true);
     m_workState->setFocusPolicy(Qt::NoFocus);
-    m_message = new QLabel(area);
+    m_message = new ValueLabel(QStringLiteral("訊息"), area);
     m_message->setObjectName(QStringLiteral("messageLabel"));
-    m_message->setAccessibleName(QStringLiteral("訊息"));
 
     m_grid = new DetailGrid(area);
     m_grid->setObjectName(QStringLiteral("linesGrid"));

@@ -1,5 +1,6 @@
 #include "replenishment/SuggestionTableWindow.h"
 
+#include "foundation/workwindow/ValueLabel.h"
 #include "foundation/Clock.h"
 #include "foundation/Connections.h"
 #include "foundation/Prompter.h"
@@ -50,6 +51,14 @@ QPushButton *button(QWidget *parent, const QString &caption, const char *name)
     return b;
 }
 
+// A label whose text changes: a screen reader hears its caption and its current text.
+QLabel *valueLabel(QWidget *parent, const QString &spokenCaption, const char *name)
+{
+    auto *l = new ValueLabel(spokenCaption, parent);
+    l->setObjectName(QLatin1String(name));
+    return l;
+}
+
 QLabel *caption(QWidget *parent, const QString &text, const char *name)
 {
     auto *l = new QLabel(text, parent);
@@ -91,10 +100,9 @@ SuggestionTableWindow::SuggestionTableWindow(QWidget *parent, PrintOpener openPr
     m_companyName->setText(session.bran_name);
     m_companyName->setReadOnly(true);
     m_store = field("storeField", 6, QStringLiteral("客戶店碼"));
-    m_storeName = caption(area, QString(), "storeNameLabel");
-    m_storeName->setAccessibleName(QStringLiteral("店名"));
+    m_storeName = valueLabel(area, QStringLiteral("店名"), "storeNameLabel");
     m_vendor = field("vendorField", 8, QStringLiteral("店廠商編號"));
-    m_vendorName = caption(area, QString(), "vendorNameLabel");
+    m_vendorName = valueLabel(area, QStringLiteral("廠商名稱"), "vendorNameLabel");
     m_vendorName->setAccessibleName(QStringLiteral("廠商名稱"));
     m_safety = field("safetyField", 3, QStringLiteral("採購量安全係數"));
     m_safety->setText(QStringLiteral("1"));
@@ -108,8 +116,7 @@ SuggestionTableWindow::SuggestionTableWindow(QWidget *parent, PrintOpener openPr
     m_weeks = field("weeksField", 2, QStringLiteral("採用銷售 週數"));
     m_weeks->setText(QString::number(SuggestionTableRules::SalesWeeks));
     m_weeks->setReadOnly(true);
-    m_window = caption(area, QString(), "salesWindowLabel");
-    m_window->setAccessibleName(QStringLiteral("銷售期間"));
+    m_window = valueLabel(area, QStringLiteral("銷售期間"), "salesWindowLabel");
     m_readyDays = field("readyDaysField", 5, QStringLiteral("備貨天數"));
 
     m_generate = button(area, QStringLiteral(" 產   生 (&V)"), "generateButton");
@@ -154,8 +161,7 @@ SuggestionTableWindow::SuggestionTableWindow(QWidget *parent, PrintOpener openPr
     }
     nav->addStretch();
 
-    m_message = caption(area, QString(), "messageLabel");
-    m_message->setAccessibleName(QStringLiteral("訊息"));
+    m_message = valueLabel(area, QStringLiteral("訊息"), "messageLabel");
     auto *remark = caption(area, SuggestionTableRules::Remark, "remarkLabel");
 
     auto *form = new QGridLayout;

@@ -17,6 +17,12 @@
 #include "orders/OrderWindow.h"
 #include "replenishment/SuggestionSlipWindow.h"
 #include "replenishment/SuggestionTableWindow.h"
+#include "salesinfo/ItemRankingWindow.h"
+#include "salesinfo/ItemStockWindow.h"
+#include "salesinfo/MonthlySalesWindow.h"
+#include "salesinfo/RealTimeSalesWindow.h"
+#include "salesinfo/Sales28Window.h"
+#include "salesinfo/VendorItemsWindow.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -52,6 +58,12 @@ std::map<Target, SordeskMainWindow::WindowFactory> &factories()
          [](QWidget *parent) -> QDialog * { return new company::RegistrationChangeWindow(parent); }},
         {Target::JointPurchase,
          [](QWidget *parent) -> QDialog * { return new jointpurchase::JointPurchaseWindow(parent); }},
+        {Target::VendorItems, [](QWidget *parent) -> QDialog * { return new salesinfo::VendorItemsWindow(parent); }},
+        {Target::Sales28Days, [](QWidget *parent) -> QDialog * { return new salesinfo::Sales28Window(parent); }},
+        {Target::MonthlySales, [](QWidget *parent) -> QDialog * { return new salesinfo::MonthlySalesWindow(parent); }},
+        {Target::ItemSalesStock, [](QWidget *parent) -> QDialog * { return new salesinfo::ItemStockWindow(parent); }},
+        {Target::ItemRanking, [](QWidget *parent) -> QDialog * { return new salesinfo::ItemRankingWindow(parent); }},
+        {Target::RealTimeSales, [](QWidget *parent) -> QDialog * { return new salesinfo::RealTimeSalesWindow(parent); }},
     };
     return registry;
 }

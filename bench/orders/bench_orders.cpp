@@ -9,6 +9,7 @@
 // them, and its \timing is summed per run; the two sides take turns, and the median of the paired
 // ratios must be at most 1.2. The plans that give the times are printed with EXPLAIN (ANALYZE, BUFFERS).
 
+#include "bench/common/PsqlBench.h"
 #include "foundation/Connections.h"
 #include "foundation/DbUrl.h"
 #include "foundation/SessionContext.h"
@@ -32,161 +33,8 @@ using namespace ravo::orders;
 
 namespace {
 
-QTextStream out(stdout);
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// The statement as PREPARE / EXECUTE / DEALLOCATE with the values written out as Qt's driver writes them.
-struct Prepared
-{
-    QString prepare;
-    QString execute;
-    QString deallocate;
-};
-
-QString literal(const QVariant &v)
-{
-    if (v.metaType().id() == QMetaType::Int || v.metaType().id() == QMetaType::LongLong)
-        return v.toString();
-    return QLatin1Char('\'') + v.toString().replace(QLatin1Char('\''), QStringLiteral("''")) +
-           QLatin1Char('\'');
-}
-
-Prepared prepared(const QString &name, const QString &sql, const Params &params)
-{
-    static const QRegularExpression placeholder(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
-    QStringList order;
-    QString text;
-    qsizetype last = 0;
-    for (auto it = placeholder.globalMatch(sql); it.hasNext();) {
-        const auto m = it.next();
-        const QString key = m.captured(1);
-        if (!order.contains(key))
-            order << key;
-        text += sql.mid(last, m.capturedStart() - last) + QLatin1Char('$') +
-                QString::number(order.indexOf(key) + 1);
-        last = m.capturedEnd();
-    }
-    text += sql.mid(last);
-    QStringList values;
-    for (const QString &key : std::as_const(order))
-        values << literal(params.value(key));
-    return {QStringLiteral("prepare %1 as %2;").arg(name, text),
-            QStringLiteral("execute %1(%2);").arg(name, values.join(QStringLiteral(", "))),
-            QStringLiteral("deallocate %1;").arg(name)};
-}
-
-struct Case
-{
-    QString title;
-    QList<std::pair<QString, Params>> statements; // as the program sends them, in order
-    std::function<void()> run;                    // the program's own work
-};
-
-QStringList psqlArgs(const DbUrl &url)
-{
-    return {QStringLiteral("-X"), QStringLiteral("-q"),
-            QStringLiteral("-h"), url.host,
-            QStringLiteral("-p"), QString::number(url.port),
-            QStringLiteral("-U"), url.user,
-            QStringLiteral("-d"), url.database};
-}
-
-// One psql session kept open for the whole case, so that its connection is as warm as the program's;
-// each run's statements are written to it and its \timing lines read back and summed.
-class PsqlSession
-{
-public:
-    explicit PsqlSession(const DbUrl &url)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        if (!url.password.isEmpty())
-            env.insert(QStringLiteral("PGPASSWORD"), url.password);
-        m_p.setProcessEnvironment(env);
-        m_p.setProcessChannelMode(QProcess::MergedChannels);
-        m_p.start(QStringLiteral("psql"), psqlArgs(url)
-                                              << QStringLiteral("-o") << QStringLiteral("/dev/null"));
-        m_p.waitForStarted();
-        m_p.write("\\timing on\n");
-    }
-    ~PsqlSession()
-    {
-        m_p.write("\\q\n");
-        m_p.closeWriteChannel();
-        m_p.waitForFinished(10000);
-    }
-
-    // Milliseconds of one run of the case's statements; -1 when psql did not answer.
-    double run(const Case &c)
-    {
-        QString script;
-        int n = 0;
-        for (const auto &[sql, params] : c.statements) {
-            const Prepared p = prepared(QStringLiteral("bench_%1").arg(++n), sql, params);
-            script += p.prepare + QLatin1Char('\n') + p.execute + QLatin1Char('\n') + p.deallocate +
-                      QLatin1Char('\n');
-        }
-        m_p.write(script.toUtf8());
-        static const QRegularExpression time(QStringLiteral("Time: ([0-9.]+) ms"));
-        const int expected = int(c.statements.size()) * 3;
-        double sum = 0;
-        int seen = 0;
-        while (seen < expected) {
-            const qsizetype eol = m_buffer.indexOf('\n');
-            if (eol < 0) {
-                if (!m_p.waitForReadyRead(120000))
-                    return -1;
-                m_buffer += m_p.readAll();
-                continue;
-            }
-            const QString line = QString::fromUtf8(m_buffer.left(eol));
-            m_buffer.remove(0, eol + 1);
-            const auto m = time.match(line);
-            if (m.hasMatch()) {
-                sum += m.captured(1).toDouble();
-                ++seen;
-            } else if (!line.trimmed().isEmpty()) {
-                out << "psql: " << line << "\n";
-            }
-        }
-        return sum;
-    }
-
-private:
-    QProcess m_p;
-    QByteArray m_buffer;
-};
-
-// The plans of the case's statements as the program's own session gets them (values written in, which
-// gives the same plan as the first execution of the prepared statement).
-void explain(const Db &db, const Case &c)
-{
-    static const QRegularExpression placeholder(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
-    for (const auto &[sql, params] : c.statements) {
-        QString filled;
-        qsizetype last = 0;
-        for (auto it = placeholder.globalMatch(sql); it.hasNext();) {
-            const auto m = it.next();
-            filled += sql.mid(last, m.capturedStart() - last) + literal(params.value(m.captured(1)));
-            last = m.capturedEnd();
-        }
-        filled += sql.mid(last);
-        DbError error;
-        out << "-- " << filled << "\n";
-        for (const QSqlRecord &row :
-             db.records(QStringLiteral("explain (analyze, buffers) ") + filled, {}, &error))
-            out << row.value(0).toString() << "\n";
-        if (error)
-            out << "explain failed: " << error.text() << "\n";
-        out << "\n";
-    }
-}
+using bench::Case;
+using bench::out;
 
 } // namespace
 
@@ -194,7 +42,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc < 2) {
-        out << "usage: bench_orders postgresql://user@host:port/db [REPEATS]\n";
+        out() << "usage: bench_orders postgresql://user@host:port/db [REPEATS]\n";
         return 2;
     }
     const DbUrl url = DbUrl::parse(QString::fromLocal8Bit(argv[1]));
@@ -202,7 +50,7 @@ int main(int argc, char **argv)
     DbError e;
     if (!url.isValid() || url.kind != DbUrl::Kind::PostgreSQL ||
         !openDbUrl(url, Connections::DBS0, false, &e)) {
-        out << "cannot open " << url.display() << ": " << e.text() << "\n";
+        out() << "cannot open " << url.display() << ": " << e.text() << "\n";
         return 2;
     }
     const Db db(Connections::DBS0);
@@ -210,17 +58,17 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     if (!schema::SchemaBuilder(db, schema::central()).upgrade(&e)) {
-        out << "schema upgrade failed: " << e.detail() << "\n";
+        out() << "schema upgrade failed: " << e.detail() << "\n";
         return 2;
     }
     db.run(QStringLiteral("vacuum analyze epuslpm"));
     db.run(QStringLiteral("analyze fctycomp"));
-    out << "schema upgraded and analysed in " << clock.elapsed() << " ms\n";
+    out() << "schema upgraded and analysed in " << clock.elapsed() << " ms\n";
 
     const auto top = db.records(QStringLiteral("select comp_no, count(*) from fctycomp group by comp_no"
                                                " order by 2 desc, 1 limit 1"));
     if (top.empty()) {
-        out << "no store links: load a demo first (platformctl demo --scale 100)\n";
+        out() << "no store links: load a demo first (platformctl demo --scale 100)\n";
         return 2;
     }
     const QString company = Db::text(top.front().value(0));
@@ -238,8 +86,9 @@ int main(int argc, char **argv)
     const QString date =
         Db::text(db.scalar(QStringLiteral("select max(a.slip_date)") + pendingOrders, companyParam));
     const int totalSlips = db.scalar(QStringLiteral("select count(*) from epuslpm")).toInt();
-    out << "platform: " << totalSlips << " slip headers; supplier " << company << " with "
-        << top.front().value(1).toInt() << " store links; store " << store << ", slip date " << date << "\n";
+    out() << "platform: " << totalSlips << " slip headers; supplier " << company << " with "
+          << top.front().value(1).toInt() << " store links; store " << store << ", slip date " << date
+          << "\n";
 
     PagedQueryModel model;
     model.setPageSize(OrderPickupRules::ResultPageSize);
@@ -256,7 +105,7 @@ int main(int argc, char **argv)
         k.run = [&model, &db, sql, params] {
             DbError error;
             if (!model.setQuery(db, sql, params, &error))
-                out << "query failed: " << error.detail() << "\n";
+                out() << "query failed: " << error.detail() << "\n";
             model.data(model.index(0, 0)); // the first visible row comes from the page already read
         };
         return k;
@@ -277,60 +126,20 @@ int main(int argc, char **argv)
             DbError error;
             const auto rows = db.records(sql, companyParam, &error);
             if (error)
-                out << "pending list failed: " << error.detail() << "\n";
+                out() << "pending list failed: " << error.detail() << "\n";
         };
         cases.push_back(k);
     }
 
-    bool allWithin = true;
-    for (const Case &c : cases) {
-        PsqlSession psql(url);
-        for (int w = 0; w < 2; ++w) {
-            c.run(); // warm the caches and both sessions
-            psql.run(c);
-        }
-        // Taken in turns, one run of each side after the other, so that whatever else the machine is
-        // doing weighs on both alike.
-        std::vector<double> ours, theirs;
-        for (int r = 0; r < repeats; ++r) {
-            QElapsedTimer t;
-            t.start();
-            c.run();
-            ours.push_back(t.nsecsElapsed() / 1e6);
-            const double one = psql.run(c);
-            if (one >= 0)
-                theirs.push_back(one);
-        }
-        // Each run is paired with the psql run right after it; the median of the pairs' ratios is what
-        // the target is judged on, as it is least moved by the rest of the machine's work.
-        std::vector<double> pairs;
-        for (size_t i = 0; i < std::min(ours.size(), theirs.size()); ++i) {
-            if (theirs[i] > 0)
-                pairs.push_back(ours[i] / theirs[i]);
-        }
-        const double ratio = median(pairs);
-        const bool met = ratio > 0 && ratio <= 1.2;
-        allWithin = allWithin && met;
-        out << QStringLiteral("%1: program %2 ms, psql %3 ms (medians of %4 runs; fastest %5 / %6 ms),"
-                              " ratio %7 %8\n")
-                   .arg(c.title)
-                   .arg(median(ours), 0, 'f', 2)
-                   .arg(median(theirs), 0, 'f', 2)
-                   .arg(repeats)
-                   .arg(*std::min_element(ours.begin(), ours.end()), 0, 'f', 2)
-                   .arg(theirs.empty() ? 0.0 : *std::min_element(theirs.begin(), theirs.end()), 0, 'f', 2)
-                   .arg(ratio, 0, 'f', 2)
-                   .arg(met ? QStringLiteral("(target <= 1.2: met)")
-                            : QStringLiteral("(target <= 1.2: MISSED)"));
+    const bool allWithin = bench::compare(url, cases, repeats, 1.2, [&model](const Case &c) {
         if (c.title.startsWith(QStringLiteral("order query")))
-            out << "  rows counted: " << model.rowCount() << "\n";
-        out.flush();
-    }
+            out() << "  rows counted: " << model.rowCount() << "\n";
+    });
     for (const Case &c : cases) {
-        out << "\n== plans: " << c.title << " ==\n";
-        out.flush();
-        explain(db, c);
+        out() << "\n== plans: " << c.title << " ==\n";
+        out().flush();
+        bench::explain(db, c);
     }
-    out.flush();
+    out().flush();
     return allWithin ? 0 : 1;
 }

@@ -94,6 +94,8 @@ private Q_SLOTS:
         qputenv("ODBCINI", m_home.filePath(QStringLiteral("odbc.ini")).toLocal8Bit());
         qputenv("HOME", m_home.path().toLocal8Bit());
         qputenv("RAVO_PC_NAME", QByteArrayLiteral("pc-claims"));
+        // The portal's one-time files are taken only from the private runtime folder.
+        qputenv("XDG_RUNTIME_DIR", m_handOff.path().toLocal8Bit());
         Prompter::setCurrent(&m_prompter);
         setTimedNoticeHandler([](const QString &) { return 1; });
     }

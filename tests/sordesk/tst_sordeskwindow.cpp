@@ -149,9 +149,9 @@ void TestSordeskWindow::menuAsCaptioned()
         {QLatin1Char('3'), QStringLiteral("3.補貨建議表及單據輸入"), true},
         {QLatin1Char('4'), QStringLiteral("4.客戶詢價單回報作業  "), false},
         {QLatin1Char('5'), QStringLiteral("5.公司檔及取單密碼修改"), true},
-        {QLatin1Char('6'), QStringLiteral("6.客戶廠商單品資料查詢"), false},
+        {QLatin1Char('6'), QStringLiteral("6.客戶廠商單品資料查詢"), true},
         {QLatin1Char('7'), QStringLiteral(" 7.客戶單品報價輸入"), false},
-        {QLatin1Char('8'), QStringLiteral(" 8.市場客戶即時銷售資訊"), false},
+        {QLatin1Char('8'), QStringLiteral(" 8.市場客戶即時銷售資訊"), true},
         {QLatin1Char('9'), QStringLiteral(" 9.未附發票出貨明細表"), false},
         {QLatin1Char('A'), QStringLiteral("A.聯合採購配送單簽認※"), true},
     };
@@ -162,7 +162,7 @@ void TestSordeskWindow::menuAsCaptioned()
         QCOMPARE(b->text(), caption);
         QCOMPARE(b->objectName(), QStringLiteral("panel") + key);
         QCOMPARE(b->accessibleName(), caption.trimmed());
-        // Panels whose windows are not built yet are shown, disabled.
+        // Panels without a built window are shown, disabled.
         QVERIFY2(b->isEnabled() == enabled, qPrintable(caption));
     }
     QCOMPARE(window.noticeButton()->text(), QStringLiteral("系統異動通告"));
