@@ -7,6 +7,7 @@
 #include "foundation/SessionContext.h"
 #include "foundation/library/ImLib.h"
 #include "foundation/workwindow/DetailGrid.h"
+#include "foundation/workwindow/VisibleColumnsModel.h"
 #include "replenishment/SuggestionPrintWindow.h"
 
 #include <QAction>
@@ -177,31 +178,33 @@ SuggestionSlipWindow::SuggestionSlipWindow(QWidget *parent, PrintOpener openPrin
     m_grid->setObjectName(QStringLiteral("linesGrid"));
     m_grid->setAccessibleName(QStringLiteral("明細"));
     SlipLinesModel *lines = m_rules->lines();
-    lines->setHeaderCaptions({{s("slip_seq"), QStringLiteral("項次")},
-                              {s("item_no"), QStringLiteral("單品條碼")},
-                              {s("show_name"), QStringLiteral("品名")},
-                              {s("item_spec"), QStringLiteral("規格")},
-                              {s("unit_1"), QStringLiteral("單位")},
-                              {s("pack_qty1"), QStringLiteral("箱包裝量")},
-                              {s("sug_qty"), QStringLiteral("補貨建議量")},
-                              {s("sent_qty"), QStringLiteral("贈送量")}});
-    m_grid->setModel(lines);
-    auto arrangeColumns = [this, lines] {
-        const QStringList shown{s("slip_seq"), s("item_no"),   s("show_name"), s("item_spec"),
-                                s("unit_1"),   s("pack_qty1"), s("sug_qty"),   s("sent_qty")};
-        for (int c = 0; c < lines->columnCount(); ++c)
-            m_grid->setColumnHidden(c, !shown.contains(lines->fieldNames().value(c)));
+    // The lines hold every column of the slip's detail; the grid, and assistive tools through it,
+    // see only these.
+    const QList<VisibleColumnsModel::Column> shown{{s("slip_seq"), QStringLiteral("項次")},
+                                                   {s("item_no"), QStringLiteral("單品條碼")},
+                                                   {s("show_name"), QStringLiteral("品名")},
+                                                   {s("item_spec"), QStringLiteral("規格")},
+                                                   {s("unit_1"), QStringLiteral("單位")},
+                                                   {s("pack_qty1"), QStringLiteral("箱包裝量")},
+                                                   {s("sug_qty"), QStringLiteral("補貨建議量")},
+                                                   {s("sent_qty"), QStringLiteral("贈送量")}};
+    m_lineColumns = new VisibleColumnsModel(shown, m_grid);
+    m_lineColumns->setSourceModel(lines);
+    m_grid->setModel(m_lineColumns);
+    auto arrangeColumns = [this, shown] {
         // 品名 is looked up, so its column comes last in the model but third on the screen.
         QHeaderView *header = m_grid->horizontalHeader();
         for (int i = 0; i < shown.size(); ++i) {
-            const int logical = lines->fieldIndex(shown.at(i));
+            const int logical = lineColumn(shown.at(i).field);
             if (logical >= 0)
                 header->moveSection(header->visualIndex(logical), i);
         }
-        m_grid->setColumnWidth(lines->fieldIndex(s("item_no")), 130);
+        const int itemNo = lineColumn(s("item_no"));
+        if (itemNo >= 0)
+            m_grid->setColumnWidth(itemNo, 130);
     };
     arrangeColumns();
-    connect(lines, &QAbstractItemModel::modelReset, this, arrangeColumns);
+    connect(m_lineColumns, &QAbstractItemModel::modelReset, this, arrangeColumns);
     // Leaving the barcode checks it, as posting the line will.
     connect(lines, &QAbstractItemModel::dataChanged, this,
             [this, lines](const QModelIndex &tl, const QModelIndex &) {
@@ -225,7 +228,7 @@ SuggestionSlipWindow::SuggestionSlipWindow(QWidget *parent, PrintOpener openPrin
         QPushButton *b = button(area, moves[k].first, moves[k].second);
         nav->addWidget(b);
         connect(b, &QPushButton::clicked, this, [this, k, lines] {
-            const int rows = lines->rowCount();
+            const int rows = m_lineColumns->rowCount();
             const int at = m_grid->currentIndex().row();
             const int col = qMax(0, m_grid->currentIndex().column());
             if (k < 4) {
@@ -235,7 +238,7 @@ SuggestionSlipWindow::SuggestionSlipWindow(QWidget *parent, PrintOpener openPrin
                                : k == 1 ? qMax(0, at - 1)
                                : k == 2 ? qMin(rows - 1, at + 1)
                                         : rows - 1;
-                m_grid->setCurrentIndex(lines->index(to, col));
+                m_grid->setCurrentIndex(m_lineColumns->index(to, col));
             } else if (k == 4) {
                 m_grid->postLine();
                 if (at >= 0 && rules().isEditing())
@@ -329,6 +332,20 @@ QLineEdit *SuggestionSlipWindow::lineEdit(const char *name, int maxLength, const
     return e;
 }
 
+int SuggestionSlipWindow::lineColumn(const QString &field) const
+{
+    for (int c = 0; c < m_lineColumns->columnCount(); ++c) {
+        if (m_lineColumns->fieldOf(c) == field)
+            return c;
+    }
+    return -1;
+}
+
+QModelIndex SuggestionSlipWindow::lineIndex(int row, const QString &field) const
+{
+    return m_lineColumns->index(row, lineColumn(field));
+}
+
 void SuggestionSlipWindow::lineStates()
 {
     const bool editing = rules().isEditing();
@@ -401,7 +418,7 @@ QWidget *SuggestionSlipWindow::firstEditableField() const
         SlipLinesModel *lines = m_rules->lines();
         const int row = qMax(0, m_grid->currentIndex().row());
         if (lines->rowCount() > 0)
-            m_grid->setCurrentIndex(lines->index(row, lines->fieldIndex(s("sug_qty"))));
+            m_grid->setCurrentIndex(lineIndex(row, s("sug_qty")));
         return m_grid;
     }
     QLineEdit *store = m_header.value(s("bran_comp"));
@@ -476,7 +493,7 @@ void SuggestionSlipWindow::addLine()
     const int row = m_rules->addLine(mode());
     if (row < 0)
         return;
-    m_grid->setCurrentIndex(m_rules->lines()->index(row, m_rules->lines()->fieldIndex(s("item_no"))));
+    m_grid->setCurrentIndex(lineIndex(row, s("item_no")));
     m_grid->setFocus();
 }
 
@@ -487,8 +504,7 @@ void SuggestionSlipWindow::editLine()
     SlipLinesModel *lines = m_rules->lines();
     if (lines->rowCount() == 0)
         return;
-    m_grid->setCurrentIndex(
-        lines->index(qMax(0, m_grid->currentIndex().row()), lines->fieldIndex(s("sug_qty"))));
+    m_grid->setCurrentIndex(lineIndex(qMax(0, m_grid->currentIndex().row()), s("sug_qty")));
     m_grid->setFocus();
 }
 

@@ -68,6 +68,9 @@ private:
     void fillHeader();
     void readHeader();
     void lineStates();
+    // The grid's column of a line field, and a line's cell in the grid.
+    int lineColumn(const QString &field) const;
+    QModelIndex lineIndex(int row, const QString &field) const;
     QLineEdit *lineEdit(const char *name, int maxLength, const QString &accessible);
     void openDefaultPrint(const QString &store, const QString &slipNo, const QString &caption);
 
@@ -82,6 +85,7 @@ private:
     QPushButton *m_showLines = nullptr, *m_addLine = nullptr, *m_editLine = nullptr;
     QPushButton *m_printSlip = nullptr, *m_notify = nullptr, *m_toStore = nullptr;
     DetailGrid *m_grid = nullptr;
+    VisibleColumnsModel *m_lineColumns = nullptr;
 };
 
 } // namespace ravo::replenishment

@@ -1,6 +1,7 @@
 #include "foundation/workwindow/DetailGrid.h"
 
 #include "foundation/workwindow/EditableRowsModel.h"
+#include "foundation/workwindow/VisibleColumnsModel.h"
 
 #include <QKeyEvent>
 #include <QPointer>
@@ -52,6 +53,10 @@ DetailGrid::DetailGrid(QWidget *parent) : QTableView(parent)
 
 EditableRowsModel *DetailGrid::rowsModel() const
 {
+    // A grid showing only some columns of its rows sits on a column-only proxy: its rows are the
+    // model's rows one for one, so row numbers hold on either side.
+    if (auto *visible = qobject_cast<VisibleColumnsModel *>(model()))
+        return qobject_cast<EditableRowsModel *>(visible->sourceModel());
     return qobject_cast<EditableRowsModel *>(model());
 }
 

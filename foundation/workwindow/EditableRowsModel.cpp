@@ -1,5 +1,7 @@
 #include "foundation/workwindow/EditableRowsModel.h"
 
+#include "foundation/workwindow/VisibleColumnsModel.h"
+
 namespace ravo {
 
 EditableRowsModel::EditableRowsModel(QObject *parent) : QAbstractTableModel(parent) {}
@@ -226,6 +228,9 @@ Qt::ItemFlags EditableRowsModel::flags(const QModelIndex &index) const
 
 QVariant EditableRowsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    // A proxy that shows some of the columns picks them by field, whatever their captions.
+    if (role == VisibleColumnsModel::FieldNameRole && orientation == Qt::Horizontal)
+        return section >= 0 && section < m_fields.size() ? QVariant(m_fields.at(section)) : QVariant();
     if (role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (orientation == Qt::Vertical)

@@ -142,8 +142,7 @@ const QList<WindowCase> &windows()
              return shown(w);
          }},
         {"sordeskx: replenishment table", [](OrdersFixture &) { return shown(new replenishment::SuggestionTableWindow); }},
-        // (The suggestion slip window is not walked yet: its editable lines grid still hides columns in
-        // the view, where assistive tools list them.)
+        {"sordeskx: suggestion slips", [](OrdersFixture &) { return shown(new replenishment::SuggestionSlipWindow); }},
         {"sordeskx: suggestion slip printing",
          [](OrdersFixture &) { return shown(new replenishment::SuggestionPrintWindow); }},
         {"sordeskx: item data", [](OrdersFixture &) { return shown(new salesinfo::VendorItemsWindow); }},
