@@ -9,6 +9,7 @@
 #include "foundation/workwindow/DetailGrid.h"
 #include "foundation/workwindow/VisibleColumnsModel.h"
 #include "replenishment/SuggestionPrintWindow.h"
+#include "replenishment/WindowParts.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -48,15 +49,7 @@ WorkWindow::Options slipOptions()
 
 QPushButton *button(QWidget *parent, const QString &caption, const char *name)
 {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAccessibleName(QString(caption)
-                             .remove(QStringLiteral("(&"))
-                             .remove(QLatin1Char('&'))
-                             .remove(QLatin1Char(')'))
-                             .simplified());
-    b->setAutoDefault(false);
-    return b;
+    return captionedButton(parent, caption, name);
 }
 
 struct HeaderSpot

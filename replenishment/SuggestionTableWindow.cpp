@@ -1,5 +1,7 @@
 #include "replenishment/SuggestionTableWindow.h"
 
+#include "replenishment/WindowParts.h"
+
 #include "foundation/workwindow/ValueLabel.h"
 #include "foundation/Clock.h"
 #include "foundation/Connections.h"
@@ -40,15 +42,7 @@ WorkWindow::Options tableOptions()
 
 QPushButton *button(QWidget *parent, const QString &caption, const char *name)
 {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAccessibleName(QString(caption)
-                             .remove(QStringLiteral("(&"))
-                             .remove(QLatin1Char('&'))
-                             .remove(QLatin1Char(')'))
-                             .simplified());
-    b->setAutoDefault(false);
-    return b;
+    return captionedButton(parent, caption, name);
 }
 
 // A label whose text changes: a screen reader hears its caption and its current text.
