@@ -3,24 +3,18 @@
 #include "claims/ClaimPasswordWindow.h"
 #include "claims/ClaimSlipWindow.h"
 #include "foundation/Connections.h"
-#include "foundation/SessionContext.h"
-#include "foundation/credentials/LoginSetup.h"
 #include "foundation/credentials/ModuleArguments.h"
 #include "foundation/dialogs/HelpText.h"
 #include "foundation/dialogs/HelpWindow.h"
 #include "foundation/library/ImLib.h"
 
-#include <QCloseEvent>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <map>
-#include <vector>
 
 namespace ravo::billdesk {
 
@@ -59,7 +53,7 @@ bool BilldeskMainWindow::hasWindow(BilldeskMenu::Target target)
 }
 
 BilldeskMainWindow::BilldeskMainWindow(const ModuleArguments &arguments, QWidget *parent)
-    : QMainWindow(parent), m_userId(arguments.userId), m_portalVersion(arguments.portalVersion)
+    : ModuleMainWindow(arguments, parent)
 {
     setObjectName(QStringLiteral("billdeskMainWindow"));
     setWindowTitle(BilldeskRules::InitialCaption);
@@ -68,21 +62,8 @@ BilldeskMainWindow::BilldeskMainWindow(const ModuleArguments &arguments, QWidget
     BilldeskRules::disconnect();
     ImLib::instance().initialize();
 
-    auto *central = new QWidget(this);
-    central->setObjectName(QStringLiteral("menuArea"));
-    auto *layout = new QVBoxLayout(central);
-    auto *top = new QHBoxLayout;
-    m_title = new QLabel(BilldeskRules::ApplicationTitle, central);
-    m_title->setObjectName(QStringLiteral("systemTitle"));
-    m_title->setAccessibleName(m_title->text());
-    m_title->setStyleSheet(kTitleStyle);
-    m_version = new QLabel(BilldeskRules::Version, central);
-    m_version->setObjectName(QStringLiteral("versionLabel"));
-    m_version->setAccessibleName(m_version->text());
-    m_version->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    top->addWidget(m_title, 1);
-    top->addWidget(m_version);
-    layout->addLayout(top);
+    QVBoxLayout *layout = addMenuArea(BilldeskRules::ApplicationTitle, BilldeskRules::Version, kTitleStyle);
+    QWidget *central = layout->parentWidget();
 
     auto *grid = new QGridLayout;
     for (const BilldeskMenu::Panel &panel : BilldeskMenu::panels()) {
@@ -99,31 +80,18 @@ BilldeskMainWindow::BilldeskMainWindow(const ModuleArguments &arguments, QWidget
     }
     layout->addLayout(grid);
 
-    auto *bottom = new QHBoxLayout;
-    m_notice = new QPushButton(BilldeskMenu::NoticeCaption, central);
-    m_notice->setObjectName(QStringLiteral("noticeButton"));
-    m_notice->setAccessibleName(BilldeskMenu::NoticeCaption);
-    connect(m_notice, &QPushButton::clicked, this, &BilldeskMainWindow::showNotice);
-    m_exit = new QPushButton(BilldeskMenu::ExitCaption, central);
-    m_exit->setObjectName(QStringLiteral("exitButton"));
-    m_exit->setAccessibleName(BilldeskMenu::ExitCaption);
-    connect(m_exit, &QPushButton::clicked, this, &QWidget::close);
-    bottom->addWidget(m_notice);
-    bottom->addStretch(1);
-    bottom->addWidget(m_exit);
-    layout->addLayout(bottom);
-    setCentralWidget(central);
+    auto *notice = new QPushButton(BilldeskMenu::NoticeCaption, central);
+    notice->setAccessibleName(BilldeskMenu::NoticeCaption);
+    connect(notice, &QPushButton::clicked, this, &BilldeskMainWindow::showNotice);
+    auto *exit = new QPushButton(BilldeskMenu::ExitCaption, central);
+    exit->setAccessibleName(BilldeskMenu::ExitCaption);
+    addButtonRow(layout, notice, exit);
 
-    m_status = new QLabel(statusBar());
-    m_status->setObjectName(QStringLiteral("statusLabel"));
-    m_status->setAccessibleName(QStringLiteral("狀態"));
-    statusBar()->addWidget(m_status, 1);
+    auto *status = new QLabel(statusBar());
+    status->setAccessibleName(QStringLiteral("狀態"));
+    addStatusLabel(status);
 
-    m_timer = new QTimer(this);
-    m_timer->setObjectName(QStringLiteral("runTimer"));
-    m_timer->setInterval(1000);
-    connect(m_timer, &QTimer::timeout, this, &BilldeskMainWindow::onTimer);
-    m_timer->start();
+    startRunTimer();
 }
 
 BilldeskMainWindow::~BilldeskMainWindow()
@@ -133,46 +101,24 @@ BilldeskMainWindow::~BilldeskMainWindow()
 
 std::unique_ptr<BilldeskMainWindow> BilldeskMainWindow::fromCommandLine(const QStringList &commandLine)
 {
-    // Writable copies laid out like a process's own arguments, since take() blanks a clear password.
-    std::vector<QByteArray> storage;
-    for (const QString &a : commandLine)
-        storage.push_back(a.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &a : storage)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const ModuleArguments arguments = ModuleArguments::take(int(storage.size()), argv.data());
-    for (QByteArray &a : storage)
-        a.fill('\0');
-    SessionContext::current().net_selector = QStringLiteral("2");
-    LoginSetup::installCredentialLogin();
-    LoginSetup::installModuleLogins(arguments, LoginSetup::CompanyLogin::ComposedAgain);
-    return std::make_unique<BilldeskMainWindow>(arguments);
-}
-
-void BilldeskMainWindow::showEvent(QShowEvent *event)
-{
-    QMainWindow::showEvent(event);
-    if (!m_startAttempted)
-        startUp();
+    return std::make_unique<BilldeskMainWindow>(
+        takeCommandLine(commandLine, LoginSetup::CompanyLogin::ComposedAgain));
 }
 
 void BilldeskMainWindow::startUp()
 {
-    m_startAttempted = true;
     m_rules.prepareShow();
-    m_result = m_rules.startUp(m_userId, m_portalVersion, [this](const QString &text) {
-        m_status->setText(text);
-        m_status->setAccessibleName(QStringLiteral("狀態 ") + text);
+    QLabel *status = statusLabel();
+    m_result = m_rules.startUp(userId(), portalVersion(), [status](const QString &text) {
+        status->setText(text);
+        status->setAccessibleName(QStringLiteral("狀態 ") + text);
     });
     if (!m_result.started) {
-        m_timer->stop();
-        Q_EMIT programEnded(1);
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        endRefused();
         return;
     }
-    m_status->clear();
-    m_status->setAccessibleName(QStringLiteral("狀態"));
+    status->clear();
+    status->setAccessibleName(QStringLiteral("狀態"));
     setWindowTitle(m_result.caption);
     setAccessibleName(m_result.caption);
 }
@@ -188,12 +134,7 @@ void BilldeskMainWindow::choosePanel(const QString &objectName)
     if (factory == factories().end())
         return;
     m_rules.noteMenuChoice();
-    std::unique_ptr<QDialog> window(factory->second(this));
-    if (!window)
-        return;
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->setWindowTitle(windowTitle());
-    window->exec();
+    execWindow(factory->second);
 }
 
 void BilldeskMainWindow::showNotice()
@@ -204,21 +145,9 @@ void BilldeskMainWindow::showNotice()
     HelpWindow::open(BilldeskMenu::NoticeProgramId, BilldeskMenu::NoticeTitle, false, this);
 }
 
-void BilldeskMainWindow::onTimer()
+void BilldeskMainWindow::runTick()
 {
-    // Off while it works: its messages are modal and must not stack up behind each other.
-    m_timer->stop();
     m_rules.tick(Connections::instance().isOpen(Connections::DBS0));
-    m_timer->start();
-}
-
-void BilldeskMainWindow::closeEvent(QCloseEvent *event)
-{
-    m_timer->stop();
-    if (HelpWindow *help = HelpWindow::current(); help && help->parent() == this)
-        HelpWindow::closeCurrent();
-    checkOut();
-    QMainWindow::closeEvent(event);
 }
 
 void BilldeskMainWindow::checkOut()

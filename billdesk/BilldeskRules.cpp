@@ -1,8 +1,6 @@
 #include "billdesk/BilldeskRules.h"
 
-#include "foundation/Clock.h"
-#include "foundation/SessionContext.h"
-#include "foundation/library/ImLib.h"
+#include "foundation/shell/ShellCheckOut.h"
 
 namespace ravo::billdesk {
 
@@ -61,18 +59,12 @@ RunControl::TickResult BilldeskRules::tick(bool centralOpen)
 
 void BilldeskRules::noteMenuChoice()
 {
-    SessionContext::current().last_click_time = Clock::current().pcNow();
+    ShellCheckOut::noteMenuChoice();
 }
 
 bool BilldeskRules::checkOut(bool centralOpen)
 {
-    if (m_checkedOut)
-        return false;
-    m_checkedOut = true;
-    const int logId = SessionContext::current().log_id;
-    if (!centralOpen || logId <= 0)
-        return false;
-    return ImLib::instance().closeSessionLog(logId);
+    return m_checkOut.checkOut(centralOpen);
 }
 
 } // namespace ravo::billdesk

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/sessionlog/RunControl.h"
+#include "foundation/shell/ShellCheckOut.h"
 #include "foundation/shell/ModuleStartUp.h"
 
 #include <QString>
@@ -40,7 +41,7 @@ public:
 
 private:
     std::unique_ptr<RunControl> m_runControl;
-    bool m_checkedOut = false;
+    ShellCheckOut m_checkOut;
 };
 
 } // namespace ravo::billdesk

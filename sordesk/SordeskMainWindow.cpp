@@ -1,8 +1,6 @@
 #include "sordesk/SordeskMainWindow.h"
 
 #include "foundation/Connections.h"
-#include "foundation/SessionContext.h"
-#include "foundation/credentials/LoginSetup.h"
 #include "foundation/credentials/ModuleArguments.h"
 #include "foundation/dialogs/HelpText.h"
 #include "foundation/dialogs/HelpWindow.h"
@@ -24,18 +22,14 @@
 #include "salesinfo/Sales28Window.h"
 #include "salesinfo/VendorItemsWindow.h"
 
-#include <QCloseEvent>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <map>
-#include <vector>
 
 namespace ravo::sordesk {
 
@@ -106,7 +100,7 @@ bool SordeskMainWindow::hasWindow(SordeskMenu::Target target)
 }
 
 SordeskMainWindow::SordeskMainWindow(const ModuleArguments &arguments, QWidget *parent)
-    : QMainWindow(parent), m_userId(arguments.userId), m_portalVersion(arguments.portalVersion)
+    : ModuleMainWindow(arguments, parent)
 {
     setObjectName(QStringLiteral("sordeskMainWindow"));
     setWindowTitle(SordeskRules::DefaultTitle.trimmed());
@@ -117,22 +111,8 @@ SordeskMainWindow::SordeskMainWindow(const ModuleArguments &arguments, QWidget *
     SordeskRules::disconnect();
     ImLib::instance().initialize();
 
-    auto *central = new QWidget(this);
-    central->setObjectName(QStringLiteral("menuArea"));
-    auto *layout = new QVBoxLayout(central);
-
-    auto *top = new QHBoxLayout;
-    m_title = new QLabel(SordeskRules::DefaultTitle.trimmed(), central);
-    m_title->setObjectName(QStringLiteral("systemTitle"));
-    m_title->setAccessibleName(m_title->text());
-    m_title->setStyleSheet(kTitleStyle);
-    m_version = new QLabel(SordeskRules::Version, central);
-    m_version->setObjectName(QStringLiteral("versionLabel"));
-    m_version->setAccessibleName(m_version->text());
-    m_version->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    top->addWidget(m_title, 1);
-    top->addWidget(m_version);
-    layout->addLayout(top);
+    QVBoxLayout *layout = addMenuArea(SordeskRules::DefaultTitle.trimmed(), SordeskRules::Version, kTitleStyle);
+    QWidget *central = layout->parentWidget();
 
     m_grid = new QGridLayout;
     for (const SordeskMenu::Panel &panel : SordeskMenu::panels()) {
@@ -143,29 +123,16 @@ SordeskMainWindow::SordeskMainWindow(const ModuleArguments &arguments, QWidget *
     }
     layout->addLayout(m_grid);
 
-    auto *bottom = new QHBoxLayout;
-    m_notice = menuButton(SordeskMenu::NoticeCaption, QStringLiteral("noticeButton"), central);
-    connect(m_notice, &QPushButton::clicked, this, &SordeskMainWindow::showNotice);
-    m_exit = menuButton(SordeskMenu::ExitCaption, QStringLiteral("exitButton"), central);
-    connect(m_exit, &QPushButton::clicked, this, &QWidget::close);
-    bottom->addWidget(m_notice);
-    bottom->addStretch(1);
-    bottom->addWidget(m_exit);
-    layout->addLayout(bottom);
-    setCentralWidget(central);
+    QPushButton *notice = menuButton(SordeskMenu::NoticeCaption, QStringLiteral("noticeButton"), central);
+    connect(notice, &QPushButton::clicked, this, &SordeskMainWindow::showNotice);
+    addButtonRow(layout, notice, menuButton(SordeskMenu::ExitCaption, QStringLiteral("exitButton"), central));
 
-    m_status = new ValueLabel(QStringLiteral("狀態"), statusBar());
-    m_status->setObjectName(QStringLiteral("statusLabel"));
-    statusBar()->addWidget(m_status, 1);
+    addStatusLabel(new ValueLabel(QStringLiteral("狀態"), statusBar()));
 
     applyLayout(false);
     refreshPanels();
 
-    m_timer = new QTimer(this);
-    m_timer->setObjectName(QStringLiteral("runTimer"));
-    m_timer->setInterval(1000);
-    connect(m_timer, &QTimer::timeout, this, &SordeskMainWindow::onTimer);
-    m_timer->start();
+    startRunTimer();
     WindowPlacement::manage(this, QStringLiteral("sordesk"));
 }
 
@@ -177,21 +144,8 @@ SordeskMainWindow::~SordeskMainWindow()
 
 std::unique_ptr<SordeskMainWindow> SordeskMainWindow::fromCommandLine(const QStringList &commandLine)
 {
-    // Writable copies laid out like a process's own arguments, since take() blanks a clear password.
-    std::vector<QByteArray> storage;
-    for (const QString &a : commandLine)
-        storage.push_back(a.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &a : storage)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const ModuleArguments arguments = ModuleArguments::take(int(storage.size()), argv.data());
-    for (QByteArray &a : storage)
-        a.fill('\0');
-    SessionContext::current().net_selector = QStringLiteral("2");
-    LoginSetup::installCredentialLogin();
-    LoginSetup::installModuleLogins(arguments, LoginSetup::CompanyLogin::CapturedPassword);
-    return std::make_unique<SordeskMainWindow>(arguments);
+    return std::make_unique<SordeskMainWindow>(
+        takeCommandLine(commandLine, LoginSetup::CompanyLogin::CapturedPassword));
 }
 
 void SordeskMainWindow::applyLayout(bool realTimeLayout)
@@ -206,9 +160,9 @@ void SordeskMainWindow::applyLayout(bool realTimeLayout)
     }
     const QString title =
         (realTimeLayout ? SordeskRules::RealTimeTitle : SordeskRules::DefaultTitle).trimmed();
-    m_title->setText(title);
-    m_title->setAccessibleName(title);
-    m_title->setStyleSheet(realTimeLayout ? kRealTimeTitleStyle : kTitleStyle);
+    titleLabel()->setText(title);
+    titleLabel()->setAccessibleName(title);
+    titleLabel()->setStyleSheet(realTimeLayout ? kRealTimeTitleStyle : kTitleStyle);
 }
 
 void SordeskMainWindow::refreshPanels()
@@ -218,26 +172,16 @@ void SordeskMainWindow::refreshPanels()
                                                                   : hasWindow(panel.target));
 }
 
-void SordeskMainWindow::showEvent(QShowEvent *event)
-{
-    QMainWindow::showEvent(event);
-    if (!m_startAttempted)
-        startUp();
-}
-
 void SordeskMainWindow::startUp()
 {
-    m_startAttempted = true;
     m_rules.prepareShow();
-    m_result =
-        m_rules.startUp(m_userId, m_portalVersion, [this](const QString &text) { m_status->setText(text); });
+    QLabel *status = statusLabel();
+    m_result = m_rules.startUp(userId(), portalVersion(), [status](const QString &text) { status->setText(text); });
     if (!m_result.started) {
-        m_timer->stop();
-        Q_EMIT programEnded(1);
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        endRefused();
         return;
     }
-    m_status->clear();
+    status->clear();
     applyLayout(m_result.realTimeLayout);
     setWindowTitle(m_result.caption);
     setAccessibleName(m_result.caption);
@@ -279,12 +223,7 @@ void SordeskMainWindow::openWindow(SordeskMenu::Target target)
     const auto it = factories().find(target);
     if (target == Target::None || it == factories().end())
         return;
-    std::unique_ptr<QDialog> window(it->second(this));
-    if (!window)
-        return;
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->setWindowTitle(windowTitle());
-    window->exec();
+    execWindow(it->second);
 }
 
 void SordeskMainWindow::showNotice()
@@ -294,26 +233,11 @@ void SordeskMainWindow::showNotice()
     HelpWindow::open(SordeskMenu::NoticeProgramId, SordeskMenu::NoticeTitle, false, this);
 }
 
-void SordeskMainWindow::onTimer()
+void SordeskMainWindow::runTick()
 {
-    // Off while it works: its messages are modal and must not stack up behind each other.
-    m_timer->stop();
     const SordeskRules::TickResult result = m_rules.tick(Connections::instance().isOpen(Connections::DBS0));
     if (result.idleContinued)
-        m_status->clear();
-    // Also after a failed stamp (its message has been shown): a timer left off would end the liveness
-    // stamps for good, and ten minutes later the same user could start a second copy.
-    m_timer->start();
-}
-
-void SordeskMainWindow::closeEvent(QCloseEvent *event)
-{
-    m_timer->stop();
-    // The notice window belongs to this run; it must not keep the program alive after the menu.
-    if (HelpWindow *help = HelpWindow::current(); help && help->parent() == this)
-        HelpWindow::closeCurrent();
-    checkOut();
-    QMainWindow::closeEvent(event);
+        statusLabel()->clear();
 }
 
 void SordeskMainWindow::checkOut()

@@ -3,17 +3,14 @@
 #include "sordesk/SordeskMenu.h"
 #include "sordesk/SordeskRules.h"
 
-#include <QHash>
-#include <QMainWindow>
+#include "foundation/shell/ModuleMainWindow.h"
 
-#include <functional>
+#include <QHash>
+
 #include <memory>
 
-class QDialog;
 class QGridLayout;
-class QLabel;
 class QPushButton;
-class QTimer;
 
 namespace ravo {
 struct ModuleArguments;
@@ -24,13 +21,10 @@ namespace ravo::sordesk {
 // The supplier platform's main window (配銷通路平台): the start-up checks when it is shown, the menu of
 // work windows, the one-second run-control timer and the check-out when it closes. A refused start
 // shows its message and ends the program: refused() is then true and the window closes itself.
-class SordeskMainWindow : public QMainWindow
+class SordeskMainWindow : public ModuleMainWindow
 {
     Q_OBJECT
 public:
-    // How the menu creates a work window; the shell gives it the main caption, shows it modally and
-    // frees it when it closes. Targets without one are shown disabled.
-    using WindowFactory = std::function<QDialog *(QWidget *parent)>;
     static void setWindowFactory(SordeskMenu::Target target, WindowFactory factory);
     static bool hasWindow(SordeskMenu::Target target);
 
@@ -46,57 +40,34 @@ public:
 
     SordeskRules &rules() { return m_rules; }
     bool started() const { return m_result.started; }
-    bool refused() const { return m_startAttempted && !m_result.started; }
+    bool refused() const { return startAttempted() && !m_result.started; }
     QString refusal() const { return m_result.refusal; }
     bool realTimeLayout() const { return m_result.realTimeLayout; }
 
     QPushButton *panelButton(QChar key) const { return m_panels.value(key); }
-    QPushButton *noticeButton() const { return m_notice; }
-    QPushButton *exitButton() const { return m_exit; }
-    QLabel *titleLabel() const { return m_title; }
-    QLabel *versionLabel() const { return m_version; }
-    QLabel *statusLabel() const { return m_status; }
     QGridLayout *panelGrid() const { return m_grid; }
-    QTimer *runTimer() const { return m_timer; }
 
 public Q_SLOTS:
     // A panel's click: its window, or the chooser of its entries.
     void choosePanel(QChar key);
     // "系統異動通告".
     void showNotice();
-    // One pass of the one-second timer.
-    void onTimer();
-
-Q_SIGNALS:
-    // The start-up refused the user; the program ends with `exitCode`.
-    void programEnded(int exitCode);
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    void startUp() override;
+    void runTick() override;
+    void checkOut() override;
 
 private:
-    void startUp();
     void applyLayout(bool realTimeLayout);
     void refreshPanels();
     void openWindow(SordeskMenu::Target target);
     int chooseEntry(const SordeskMenu::Panel &panel);
-    void checkOut();
 
     SordeskRules m_rules;
     SordeskRules::StartResult m_result;
-    QString m_userId;
-    QString m_portalVersion;
-    bool m_startAttempted = false;
-
     QHash<QChar, QPushButton *> m_panels;
-    QPushButton *m_notice = nullptr;
-    QPushButton *m_exit = nullptr;
-    QLabel *m_title = nullptr;
-    QLabel *m_version = nullptr;
-    QLabel *m_status = nullptr;
     QGridLayout *m_grid = nullptr;
-    QTimer *m_timer = nullptr;
 };
 
 } // namespace ravo::sordesk

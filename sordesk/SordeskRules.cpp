@@ -1,12 +1,10 @@
 #include "sordesk/SordeskRules.h"
 
-#include "foundation/Clock.h"
 #include "foundation/Connections.h"
 #include "foundation/Prompter.h"
-#include "foundation/SessionContext.h"
-#include "foundation/library/ImLib.h"
 #include "foundation/sessionlog/RunControl.h"
 #include "foundation/shell/ModuleStartUp.h"
+#include "foundation/shell/ShellCheckOut.h"
 #include "sordesk/SordeskMenu.h"
 
 namespace ravo::sordesk {
@@ -66,18 +64,12 @@ SordeskRules::StartResult SordeskRules::startUp(const QString &userId, const QSt
 
 void SordeskRules::noteMenuChoice()
 {
-    SessionContext::current().last_click_time = Clock::current().pcNow();
+    ShellCheckOut::noteMenuChoice();
 }
 
 bool SordeskRules::checkOut(bool centralOpen)
 {
-    if (m_checkedOut)
-        return false;
-    m_checkedOut = true;
-    const int logId = SessionContext::current().log_id;
-    if (!centralOpen || logId <= 0)
-        return false;
-    return ImLib::instance().closeSessionLog(logId);
+    return m_checkOut.checkOut(centralOpen);
 }
 
 } // namespace ravo::sordesk

@@ -2,6 +2,7 @@
 
 #include "foundation/DbError.h"
 #include "foundation/sessionlog/RunControl.h"
+#include "foundation/shell/ShellCheckOut.h"
 
 #include <QDateTime>
 #include <QString>
@@ -82,7 +83,7 @@ public:
 
 private:
     RunControl m_runControl;
-    bool m_checkedOut = false;
+    ShellCheckOut m_checkOut;
 };
 
 } // namespace ravo::sordesk
