@@ -1,4 +1,5 @@
 #include "replenishment/SuggestionPrintRules.h"
+#include "replenishment/WorkColumns.h"
 
 #include "foundation/SessionContext.h"
 
@@ -15,13 +16,6 @@ QString s(const char *key)
 {
     return QString::fromLatin1(key);
 }
-
-struct WorkColumn
-{
-    const char *name;
-    char kind; // 'C' text, 'F' float
-    int width;
-};
 
 const WorkColumn kWorkColumns[] = {
     {"bran_comp", 'C', 6},   {"slip_no", 'C', 12},   {"slip_date", 'C', 7}, {"fcty_no", 'C', 8},
@@ -69,14 +63,7 @@ ReportText plainNumber(const QString &field)
 
 LocalTable SuggestionPrintRules::workTable(const SqlDialect &d)
 {
-    QStringList columns;
-    for (const WorkColumn &c : kWorkColumns)
-        columns << QString::fromLatin1(c.name) + QLatin1Char(' ') +
-                       (c.kind == 'C' ? d.textType(c.width) : d.realType());
-    return {WorkTableName,
-            QStringLiteral("create table ") + WorkTableName + QStringLiteral(" (") +
-                columns.join(QStringLiteral(", ")) + QLatin1Char(')'),
-            false};
+    return workTableOf(WorkTableName, kWorkColumns, d);
 }
 
 QString SuggestionPrintRules::clockText(const QTime &t)

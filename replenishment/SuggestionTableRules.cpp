@@ -1,4 +1,5 @@
 #include "replenishment/SuggestionTableRules.h"
+#include "replenishment/WorkColumns.h"
 
 #include "foundation/SessionContext.h"
 #include "foundation/library/ImLib.h"
@@ -15,13 +16,6 @@ QString s(const char *key)
 {
     return QString::fromLatin1(key);
 }
-
-struct WorkColumn
-{
-    const char *name;
-    char kind; // 'C' text, 'F' float
-    int width;
-};
 
 const WorkColumn kWorkColumns[] = {
     {"bran_comp", 'C', 6},   {"slip_date", 'C', 7},    {"fcty_no", 'C', 8},     {"item_no", 'C', 15},
@@ -68,14 +62,7 @@ QString SuggestionTableRules::printQuestion(const QString &slipNo)
 
 LocalTable SuggestionTableRules::workTable(const SqlDialect &d)
 {
-    QStringList columns;
-    for (const WorkColumn &c : kWorkColumns)
-        columns << QString::fromLatin1(c.name) + QLatin1Char(' ') +
-                       (c.kind == 'C' ? d.textType(c.width) : d.realType());
-    return {WorkTableName,
-            QStringLiteral("create table ") + WorkTableName + QStringLiteral(" (") +
-                columns.join(QStringLiteral(", ")) + QLatin1Char(')'),
-            false};
+    return workTableOf(WorkTableName, kWorkColumns, d);
 }
 
 SuggestionTableRules::SuggestionTableRules(const Db &central, const Db &local, Prompter &prompter,
