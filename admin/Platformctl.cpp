@@ -1,6 +1,7 @@
 #include "admin/Platformctl.h"
 
 #include "admin/DemoData.h"
+#include "admin/PlatformctlHelp.h"
 #include "admin/StoreSim.h"
 #include "admin/StoreSimSales.h"
 #include "admin/UserAdmin.h"
@@ -13,6 +14,7 @@
 #include "platform/WinPath.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
@@ -29,38 +31,6 @@ namespace {
 
 const QString kCentral = QStringLiteral("platformctl-central");
 const QString kCredentials = QStringLiteral("platformctl-credentials");
-
-QString usage()
-{
-    return QStringLiteral(
-        "usage: platformctl COMMAND [options]\n"
-        "  init           --central URL [--credentials URL]\n"
-        "  demo           --central URL --credentials URL [--scale N] [--seed S] [--today YYYY-MM-DD]\n"
-        "  store-sim      --central URL --store CODE --vendor NO [--orders N] [--returns N] [--inquiries N]\n"
-        "                 [--sales [--today YYYY-MM-DD]]   (--sales: the store's period sales, bundle sales\n"
-        "                 and balances of the vendor's items, as its nightly upload)\n"
-        "                 [--released N]  (source slips released for claiming, with their invoices)\n"
-        "  add-user       --central URL --credentials URL --user ID [--password PW] --company CODE\n"
-        "                 [--name NAME] [--level LEVEL] [--sa] [--tax-no NO]\n"
-        "  reset-password --credentials URL --user ID\n"
-        "  datasources    --central URL --credentials URL   (writes the user's ODBC data sources)\n"
-        "  logins         --central URL --credentials URL   (sets every user's database login again,\n"
-        "                 e.g. after the control record changed)\n"
-        "URLs: sqlite:PATH or postgresql://user@host:port/database; the password comes from PGPASSWORD or\n"
-        "~/.pgpass, else platformctl asks for it at the terminal (one written into the URL works but is\n"
-        "visible to other users until platformctl has started)\n"
-        "init, demo, add-user and logins set up the database logins that the programs' composed passwords\n"
-        "open: on PostgreSQL the URL's user must be allowed to create roles (CREATEROLE or superuser);\n"
-        "on SQLite the logins are salted hashes kept in the database file.\n"
-        "init (with --credentials) and demo also write the portal's address file\n"
-        "\"c:\\ravo\\pub\\proj\\dbsys_ip.ctl\" under the path root and the address rows of the\n"
-        "credential database. On SQLite the address is the folder of the two files, which must be named\n"
-        "after the site settings (database/central_database and database/credential_database, by default\n"
-        "posdata.db and dbsys.db) and lie in one folder. On PostgreSQL it is the central URL's host: the\n"
-        "portal connects to that host on the port of the setting database/server_port (5432 unless the\n"
-        "site settings say otherwise: a server on another port needs that site setting) and to the\n"
-        "databases the same two settings name.\n");
-}
 
 // Reads a password from the terminal without echoing it.
 QString promptPassword(const QString &what)
@@ -272,7 +242,7 @@ public:
         if (m_command == QLatin1String("logins"))
             return logins();
         m_err << (m_command.isEmpty() ? QString() : QStringLiteral("unknown command: %1\n").arg(m_command))
-              << usage();
+              << platformctlOverview();
         m_err.flush();
         return 2;
     }
@@ -629,7 +599,17 @@ private:
         if (!ok)
             return fail(QStringLiteral("cannot write the ODBC data sources (check ODBCINI / ~/.odbc.ini)"));
         m_out << "data sources posdata, gxpodb, dbsysv, DBSYS written" << Qt::endl;
-        return 0;
+        // The portal searches the platform from its address file and writes the data sources again
+        // from it, so a PC pointed at a platform by hand needs that file as well.
+        QStringList notes;
+        const QString address = portalAddress(central, credentials, &problem, &notes);
+        if (address.isEmpty()) {
+            m_err << "platformctl: note: the portal cannot use these databases: " << problem << Qt::endl;
+            return 0;
+        }
+        for (const QString &note : std::as_const(notes))
+            m_err << "platformctl: note: " << note << Qt::endl;
+        return writeAddressFile(address);
     }
 
     QTextStream &m_out;
@@ -644,6 +624,37 @@ private:
 
 int runPlatformctl(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
+    const auto asked = [&](std::initializer_list<const char *> flags) {
+        for (const char *f : flags)
+            if (arguments.contains(QLatin1String(f)))
+                return true;
+        return false;
+    };
+    if (asked({"--man"})) {
+        out << platformctlManPage(QCoreApplication::applicationVersion());
+        return 0;
+    }
+    if (asked({"--version"})) {
+        out << "platformctl " << QCoreApplication::applicationVersion() << Qt::endl;
+        return 0;
+    }
+    if (asked({"--help", "-h", "-help"}) || arguments.first() == QLatin1String("help")) {
+        // "platformctl help demo" reads as naturally as "platformctl demo --help".
+        QString command = arguments.value(0);
+        if (command == QLatin1String("help"))
+            command = arguments.value(1);
+        if (command.startsWith(QLatin1Char('-')))
+            command.clear();
+        const QString text = command.isEmpty() ? platformctlOverview() : platformctlCommandHelp(command);
+        if (text.isEmpty()) {
+            err << "platformctl: unknown command: " << command << "\n" << platformctlOverview();
+            err.flush();
+            return 2;
+        }
+        out << text;
+        out.flush();
+        return 0;
+    }
     Command command(arguments, out, err);
     return command.run();
 }

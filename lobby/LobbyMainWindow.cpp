@@ -155,6 +155,10 @@ LobbyMainWindow::StartOutcome LobbyMainWindow::startUp()
     PortalLogin::prepareSession();
     ImLib::instance().initialize();
 
+    if (NetworkBootstrap::isFirstStart()) {
+        Prompter::current().show(NetworkBootstrap::FirstStartHelp, Prompter::Ok, Prompter::Information);
+        return StartOutcome::Ended;
+    }
     NetworkBootstrap bootstrap(Prompter::current());
     QWidget *searching = nullptr;
     if (NetworkBootstrap::hasSearchAnimation()) {

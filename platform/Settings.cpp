@@ -40,6 +40,13 @@ void Settings::reset()
     m_site.clear();
     m_overrides.clear();
     loadInto(QStringLiteral(":/ravo/ravo.ini"), m_defaults);
+    // An installed system keeps a copy in /etc/xdg/ravo/ (XDG_CONFIG_DIRS): the administrator's values
+    // there hold for every user of the PC. Earlier folders of the list take precedence.
+    const QString own = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QStringList system = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    system.removeAll(own);
+    for (auto it = system.crbegin(); it != system.crend(); ++it)
+        loadInto(QDir(*it).filePath(QStringLiteral("ravo/ravo.ini")), m_defaults);
     loadSiteFile(defaultSiteFilePath());
 }
 

@@ -7,7 +7,9 @@
 namespace ravo {
 
 // Deployment values live in one INI file (see config/ravo.ini); nothing here knows their values.
-// The shipped file is compiled in as the lowest layer; a site file overrides it key by key.
+// The shipped file is compiled in as the lowest layer; the PC's copy in the XDG config folders (an
+// installed system's /etc/xdg/ravo/ravo.ini) overrides it, and the user's site file overrides both,
+// key by key.
 class Settings
 {
 public:

@@ -28,7 +28,7 @@ export RAVO_TEST_PG_CA="$pgdir/ca.crt"
 
 # Tests never touch the real home directory's settings or data sources.
 scratch="$(mktemp -d /tmp/ravo-test-home.XXXXXX)"
-export HOME="$scratch" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data"
+export HOME="$scratch" XDG_CONFIG_HOME="$scratch/config" XDG_CONFIG_DIRS="$scratch/xdg" XDG_DATA_HOME="$scratch/data"
 export ODBCINI="$scratch/odbc.ini" QT_QPA_PLATFORM=offscreen
 # Every server and tool the tests use is there now: a test that misses one fails instead of skipping.
 export RAVO_TEST_REQUIRE_ALL=1

@@ -45,6 +45,8 @@ int main(int argc, char *argv[])
         arguments << QString::fromLocal8Bit(argv[i]);
     scrubArguments(argc, argv);
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("platformctl"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(RAVO_VERSION));
     QTextStream out(stdout);
     QTextStream err(stderr);
     return ravo::admin::runPlatformctl(arguments, out, err);

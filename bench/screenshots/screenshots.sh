@@ -35,3 +35,13 @@ demo_out="$("$ctl" demo --central "$central" --credentials "$credentials" --scal
 read -r user password account < <(awk '$4 == "supplier" { print $1, $2, $5; exit }' <<<"$demo_out")
 portal_version="$(sqlite3 "$RAVO_ROOT/db/posdata.db" "select curr_ver from ssproj where proj_id = 'lobbyx'")"
 "$build/bench/screenshots/shoot_windows" "$out" "$user" "$password" "$account" "$portal_version"
+
+# The installed portal's first start on a PC that was never pointed at a platform.
+fresh="$work/fresh"
+mkdir -p "$fresh/home" "$fresh/config" "$fresh/data" "$fresh/root"
+HOME="$fresh/home" XDG_CONFIG_HOME="$fresh/config" XDG_DATA_HOME="$fresh/data" ODBCINI="$fresh/odbc.ini" \
+    RAVO_ROOT="$fresh/root" "$build/apps/lobbyx" >/dev/null 2>&1 &
+portal=$!
+sleep 4
+import -window root -trim "$out/first-start.png"
+kill "$portal" 2>/dev/null || true

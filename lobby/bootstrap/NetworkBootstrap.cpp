@@ -85,7 +85,28 @@ const QString NetworkBootstrap::NetworkError = QStringLiteral("網路異常(01)!
 const QString NetworkBootstrap::NoAddressFound =
     QStringLiteral("對不起! 找不到網路位址, 無法連線! 請稍候再執行!");
 
+const QString NetworkBootstrap::FirstStartHelp = QStringLiteral(
+    "本電腦尚未設定交易平台的位址, 無法連線!\n\n"
+    "請系統管理員執行下列指令, 指定平台的資料庫伺服器:\n"
+    "    platformctl datasources --central URL --credentials URL\n\n"
+    "或執行下列指令, 在本電腦建立單機示範平台:\n"
+    "    ravo-demo\n\n"
+    "(說明: platformctl --help)");
+
 NetworkBootstrap::NetworkBootstrap(Prompter &prompter) : m_prompter(prompter) {}
+
+bool NetworkBootstrap::isFirstStart()
+{
+    for (const QString &file : {AddressFile, BackupAddressFile, BackupAddressFile2, LastOkFile})
+        if (exists(file))
+            return false;
+    if (OdbcDataSources::read(QStringLiteral("dbsysv")).kind != DataSource::Kind::Missing)
+        return false;
+    if (!firstAddressLine(PdUpdate::AddressFile).isEmpty())
+        return false;
+    const QString ftp = Settings::instance().value(QStringLiteral("network/ftp_default_address")).trimmed();
+    return ftp.isEmpty() || QHostAddress(ftp).isLoopback() || ftp == QLatin1String("localhost");
+}
 
 QString NetworkBootstrap::firstAddressLine(const QString &windowsPath)
 {

@@ -45,6 +45,12 @@ public:
     static const QString UpdateQuestion; // asked before the address file is downloaded
     static const QString NetworkError;   // "網路異常(01)!無法執行!"
     static const QString NoAddressFound; // shown when no attempt reaches the credential server
+    static const QString FirstStartHelp; // what to do on a PC that was never pointed at a platform
+
+    // A PC that has never been pointed at a platform: no address file, no last address that worked, no
+    // credential data source and no update server of its own to download the address file from (the
+    // shipped default is this PC). Searching would only end in a bare network error.
+    static bool isFirstStart();
 
     explicit NetworkBootstrap(Prompter &prompter);
 

@@ -8,6 +8,8 @@
 #include "platform/Settings.h"
 #include "platform/WinPath.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -107,10 +109,20 @@ QString ModuleLauncher::programDirectory()
 
 QString ModuleLauncher::resolveProgram(const QString &programFile)
 {
+    const bool exe = programFile.endsWith(kExe, Qt::CaseInsensitive);
+    const QString bare = exe ? programFile.chopped(kExe.size()) : programFile;
     const QString mapped = WinPath::map(kProgramDir + programFile);
-    if (QFileInfo::exists(mapped) || !programFile.endsWith(kExe, Qt::CaseInsensitive))
+    if (QFileInfo::exists(mapped) || !exe)
         return mapped;
-    return WinPath::map(kProgramDir + programFile.chopped(kExe.size()));
+    const QString mappedBare = WinPath::map(kProgramDir + bare);
+    if (QFileInfo::exists(mappedBare) || !isOwnModule(programFile))
+        return mappedBare;
+    // Our own programs also live where they were installed, normally beside the portal.
+    QString folder = Settings::instance().value(QStringLiteral("paths/module_folder")).trimmed();
+    if (folder.isEmpty())
+        folder = QCoreApplication::applicationDirPath();
+    const QString installed = QDir(folder).filePath(bare);
+    return QFileInfo(installed).isFile() ? installed : mappedBare;
 }
 
 bool ModuleLauncher::isDefaultPassword(const QString &password)

@@ -49,7 +49,8 @@ public:
     // The mapped "c:\ravo\pub\proj\", also the programs' working directory.
     static QString programDirectory();
     // The file a program name of the table starts: the mapped file when it exists, else the same name
-    // without ".exe" (how our own programs are installed on this platform).
+    // without ".exe" (how our own programs are installed on this platform); for our own programs not in
+    // the program folder, the one in the setting paths/module_folder or beside the portal.
     static QString resolveProgram(const QString &programFile);
     static bool isDefaultPassword(const QString &password);
     static bool isOwnModule(const QString &programFile);

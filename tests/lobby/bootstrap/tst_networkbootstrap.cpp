@@ -517,6 +517,44 @@ private Q_SLOTS:
             QCOMPARE(posdata.server, expected);
     }
 
+    // A PC never pointed at a platform gets one message saying what to do, not a search that ends in a
+    // bare network error; anything that points it somewhere lets the search run as it always did.
+    void firstStartIsRecognised_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<bool>("firstStart");
+        QTest::newRow("nothing at all") << "" << true;
+        QTest::newRow("address file") << "address file" << false;
+        QTest::newRow("second address file") << "backup file" << false;
+        QTest::newRow("last address that worked") << "ok file" << false;
+        QTest::newRow("credential data source") << "data source" << false;
+        QTest::newRow("update server of its own") << "ftp file" << false;
+        QTest::newRow("update server in the settings") << "ftp setting" << false;
+        QTest::newRow("update server setting on this PC") << "ftp loopback" << true;
+    }
+    void firstStartIsRecognised()
+    {
+        QFETCH(QString, given);
+        QFETCH(bool, firstStart);
+        Settings::instance().reset();
+        if (given == QLatin1String("address file"))
+            writeLocal(kCtl, "db.example.com\r\n");
+        if (given == QLatin1String("backup file"))
+            writeLocal(kCtl2, "db.example.com\r\n");
+        if (given == QLatin1String("ok file"))
+            writeLocal(kOk, "db.example.com\r\n");
+        if (given == QLatin1String("data source"))
+            QVERIFY(OdbcDataSources::writePostgreSQL(QStringLiteral("dbsysv"), QStringLiteral("db.example.com"),
+                                                     5432, QStringLiteral("dbsys")));
+        if (given == QLatin1String("ftp file"))
+            writeLocal(QStringLiteral("c:\\ftp_ip.txt"), "ftp.example.com\r\n");
+        if (given == QLatin1String("ftp setting"))
+            Settings::instance().set(QStringLiteral("network/ftp_default_address"), QStringLiteral("ftp.example.com"));
+        if (given == QLatin1String("ftp loopback"))
+            Settings::instance().set(QStringLiteral("network/ftp_default_address"), QStringLiteral("127.0.0.1"));
+        QCOMPARE(NetworkBootstrap::isFirstStart(), firstStart);
+    }
+
     // Nothing answers: the record of the last good address goes, the user is told, the program ends.
     void noAddressWorks_data()
     {

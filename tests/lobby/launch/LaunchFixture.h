@@ -39,13 +39,14 @@ public:
             QFile::remove(m_records.filePath(f));
     }
 
-    void write(const QString &fileName, Kind kind = Kind::Recording)
+    // `folder`: another folder than the program directory (an installed program's).
+    void write(const QString &fileName, Kind kind = Kind::Recording, const QString &folder = {})
     {
         const QString interpreter =
             kind == Kind::BrokenInterpreter ? QStringLiteral("/nonexistent/sh") : QStringLiteral("/bin/sh");
         const QString script = QStringLiteral("#!%1\nprintf '%s\\n' \"-- $PWD\" \"$@\" \"==\" >> '%2'\n")
                                    .arg(interpreter, recordFile(fileName));
-        QFile f(QDir(m_programs).filePath(fileName));
+        QFile f(QDir(folder.isEmpty() ? m_programs : folder).filePath(fileName));
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(script.toUtf8());
         f.close();

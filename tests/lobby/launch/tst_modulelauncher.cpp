@@ -8,9 +8,11 @@
 #include "platform/Settings.h"
 #include "platform/WinPath.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QFile>
 #include <QTest>
 
 using namespace ravo;
@@ -325,6 +327,68 @@ private Q_SLOTS:
         m_stubs.write(stub);
         QCOMPARE(launcher->launch(buttonFor(caption)), Outcome::Started);
         QTRY_COMPARE(m_stubs.starts(stub).size(), 1);
+    }
+
+    // An installed system keeps our programs in /usr/bin beside the portal, not in the program folder.
+    void installedModulesAreFoundOutsideTheProgramFolder_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("stub");
+        QTest::addColumn<bool>("inProgramFolder");
+        QTest::addColumn<QString>("installedIn"); // "setting", "portal" or "" (nowhere else)
+        QTest::addColumn<QString>("startedFrom"); // "program folder", "installed" or "" (not started)
+        QTest::newRow("program folder first") << "配銷通路平台"
+                                              << "sordeskx" << true << "setting"
+                                              << "program folder";
+        QTest::newRow("folder of the setting") << "應收帳請款作業"
+                                               << "billdeskx" << false << "setting"
+                                               << "installed";
+        QTest::newRow("beside the portal") << "配銷通路平台"
+                                           << "sordeskx" << false << "portal"
+                                           << "installed";
+        QTest::newRow("other makers only in the program folder") << "基本資料管理"
+                                                                 << "masterdeskx.exe" << false << "setting"
+                                                                 << "";
+    }
+    void installedModulesAreFoundOutsideTheProgramFolder()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, stub);
+        QFETCH(bool, inProgramFolder);
+        QFETCH(QString, installedIn);
+        QFETCH(QString, startedFrom);
+        QTemporaryDir installed;
+        const QString folder =
+            installedIn == QLatin1String("portal") ? QCoreApplication::applicationDirPath() : installed.path();
+        if (installedIn == QLatin1String("setting"))
+            Settings::instance().set(QStringLiteral("paths/module_folder"), folder);
+        // The installed copy records into its own file, so the two copies can be told apart.
+        const QString installedName = stub.endsWith(QLatin1String(".exe")) ? stub.chopped(4) : stub;
+        m_stubs.remove(stub);
+        if (inProgramFolder)
+            m_stubs.write(stub);
+        m_stubs.write(installedName, Kind::Recording, folder);
+        const auto cleanUp = qScopeGuard([&] {
+            if (installedIn == QLatin1String("portal"))
+                QFile::remove(QDir(folder).filePath(installedName));
+        });
+
+        auto launcher = makeLauncher();
+        const Outcome outcome = launcher->launch(buttonFor(caption));
+        if (startedFrom.isEmpty()) {
+            QCOMPARE(outcome, Outcome::Failed);
+            QCOMPARE(m_prompter.texts, QStringList{QStringLiteral("無法啟動程式: masterdeskx.exe")});
+            return;
+        }
+        QCOMPARE(outcome, Outcome::Started);
+        const QString expected = startedFrom == QLatin1String("installed")
+                                     ? QDir(folder).filePath(installedName)
+                                     : QDir(ModuleLauncher::programDirectory()).filePath(stub);
+        QCOMPARE(ModuleLauncher::resolveProgram(stub + QStringLiteral(".exe")), expected);
+        QTRY_COMPARE(m_stubs.starts(installedName).size(), 1);
+        // Wherever the program lies, it works in the program folder, as it always did.
+        QCOMPARE(QDir(m_stubs.starts(installedName).first().workingDirectory).canonicalPath(),
+                 QDir(m_stubs.programs()).canonicalPath());
     }
 };
 

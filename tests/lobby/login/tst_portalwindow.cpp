@@ -26,8 +26,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -190,8 +192,28 @@ private Q_SLOTS:
         Prompter::setCurrent(nullptr);
     }
 
+    // Runs before the portal has ever found the platform: no data source has been written yet.
+    void firstStartSaysWhatToDo();
     void wrongPasswordKeepsTheDialogThenTheSupplierStartsTheOrderDesk();
 };
+
+void TestPortalWindow::firstStartSaysWhatToDo()
+{
+    const QString addressFile = WinPath::map(QStringLiteral("c:\\ravo\\pub\\proj\\dbsys_ip.ctl"));
+    const QString aside = addressFile + QStringLiteral(".aside");
+    QVERIFY(QFile::rename(addressFile, aside));
+    const auto restore = qScopeGuard([&] { QFile::rename(aside, addressFile); });
+    m_prompter.texts.clear();
+    LobbyMainWindow window;
+    QCOMPARE(window.startUp(), LobbyMainWindow::StartOutcome::Ended);
+    QCOMPARE(m_prompter.texts, QStringList{QStringLiteral("本電腦尚未設定交易平台的位址, 無法連線!\n\n"
+                                                          "請系統管理員執行下列指令, 指定平台的資料庫伺服器:\n"
+                                                          "    platformctl datasources --central URL --credentials URL\n\n"
+                                                          "或執行下列指令, 在本電腦建立單機示範平台:\n"
+                                                          "    ravo-demo\n\n"
+                                                          "(說明: platformctl --help)")});
+    m_prompter.texts.clear();
+}
 
 void TestPortalWindow::wrongPasswordKeepsTheDialogThenTheSupplierStartsTheOrderDesk()
 {
