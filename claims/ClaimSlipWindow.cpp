@@ -1,12 +1,14 @@
 #include "claims/ClaimSlipWindow.h"
 
 #include "claims/ClaimLinesModel.h"
+#include "claims/ClaimPrintRules.h"
 #include "foundation/Clock.h"
 #include "foundation/Connections.h"
 #include "foundation/Prompter.h"
 #include "foundation/SessionContext.h"
 #include "foundation/dialogs/HelpWindow.h"
 #include "foundation/library/ImLib.h"
+#include "foundation/report/ReportOutput.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -40,6 +42,8 @@ WorkWindow::Options slipOptions(bool progressQuery)
     o.programId = ClaimSlipRules::ProgramId;
     o.functionName = progressQuery ? ClaimSlipRules::QueryTitle : ClaimSlipRules::Title;
     o.title = progressQuery ? ClaimSlipRules::QueryTitle : ClaimSlipRules::Title;
+    o.localTables = {ClaimPrintRules::workTable(Connections::instance().db(Connections::DBS2).dialect(),
+                                                SessionContext::current().user_id)};
     return o;
 }
 
@@ -87,6 +91,18 @@ ClaimSlipWindow::ClaimSlipWindow(bool progressQuery, QWidget *parent)
                                                Prompter::current(), Clock::current(), progressQuery);
     m_result = new QStandardItemModel(0, 1, this);
     setResult(m_result);
+    m_print = std::make_unique<ClaimPrintRules>(
+        *m_rules, Connections::instance().db(Connections::DBS0), Connections::instance().db(Connections::DBS2),
+        ClaimPrintRules::workTableName(SessionContext::current().user_id), Prompter::current(),
+        [this](const ReportLayout &layout, const ReportSource &source, bool toPrinter) {
+            ReportOutput output(this);
+            return toPrinter ? output.print(layout, source) : output.preview(layout, source);
+        });
+    connect(m_print.get(), &ClaimPrintRules::statusChanged, this, [this](const QString &text) {
+        rules().setStatus(text);
+        statusPanel()->setAccessibleName(QStringLiteral("狀態 ") + text);
+        statusPanel()->repaint();
+    });
 
     // The keys and buttons run the claim rules instead of the base's own steps.
     keyAction(2)->setText(QStringLiteral("F2請款輸入&A"));
@@ -436,15 +452,16 @@ void ClaimSlipWindow::buildTotals(QWidget *area)
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {m_detailsButton, m_notesButton, m_tipsButton, m_trial, m_repair})
         buttons->addWidget(b);
-    // Printing the claim slip and the store's payment slip comes with the printing layouts.
-    auto *browse = button(box, QStringLiteral("瀏覽(&F)"), "browseButton");
-    auto *print = button(box, QStringLiteral("列印(&P)"), "printButton");
-    auto *storePrint = button(box, QStringLiteral("列印(&P)"), "storePaymentPrintButton");
-    storePrint->setAccessibleName(QStringLiteral("店家付款單 列印"));
-    for (QPushButton *b : {browse, print, storePrint}) {
-        b->setEnabled(false);
+    m_browse = button(box, QStringLiteral("瀏覽(&F)"), "browseButton");
+    m_printButton = button(box, QStringLiteral("列印(&P)"), "printButton");
+    m_storePrint = button(box, QStringLiteral("列印(&P)"), "storePaymentPrintButton");
+    m_storePrint->setAccessibleName(QStringLiteral("店家付款單 列印"));
+    for (QPushButton *b : {m_browse, m_printButton, m_storePrint})
         buttons->addWidget(b);
-    }
+    connect(m_browse, &QPushButton::clicked, this, [this] { printSlip(ClaimPrintRules::Mode::Preview); });
+    connect(m_printButton, &QPushButton::clicked, this, [this] { printSlip(ClaimPrintRules::Mode::Print); });
+    connect(m_storePrint, &QPushButton::clicked, this,
+            [this] { printSlip(ClaimPrintRules::Mode::StorePayment); });
     g->addLayout(buttons, 4, 0, 1, 14);
     m_notes = label(box, QStringLiteral("1. 白色欄位 : 必須輸入 ; 黃色欄位 : 不用輸入。\n"
                                         "2. 除非必要否則每家店每月請款以一張為限。\n"
@@ -724,6 +741,15 @@ void ClaimSlipWindow::save()
 void ClaimSlipWindow::discardEdits()
 {
     m_rules->cancel();
+}
+
+void ClaimSlipWindow::printSlip(ClaimPrintRules::Mode mode)
+{
+    SessionContext::current().last_click_time = Clock::current().pcNow();
+    if (m_print->run(mode) == ClaimPrintRules::Outcome::WrongPassword)
+        focusOn(Focus::Password, -1);
+    if (m_print->marked())
+        showHeader();
 }
 
 void ClaimSlipWindow::cancel()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "claims/ClaimPrintRules.h"
 #include "claims/ClaimSlipRules.h"
 #include "foundation/workwindow/WorkWindow.h"
 
@@ -33,6 +34,7 @@ public:
     ~ClaimSlipWindow() override;
 
     ClaimSlipRules &claimRules() { return *m_rules; }
+    ClaimPrintRules &printRules() { return *m_print; }
 
     // Query strip.
     QLineEdit *slipNoCondition() const { return m_qSlipNo; }
@@ -63,6 +65,10 @@ public:
     QGroupBox *importPanel() const { return m_importPanel; }
     QListWidget *importList() const { return m_importList; }
     QPushButton *importAllButton() const { return m_importAll; }
+    // 瀏覽(&F), 列印(&P) and 列印(&P) under 店家付款單.
+    QPushButton *browseButton() const { return m_browse; }
+    QPushButton *printButton() const { return m_printButton; }
+    QPushButton *storePaymentPrintButton() const { return m_storePrint; }
 
 public Q_SLOTS:
     void query();
@@ -80,6 +86,7 @@ public Q_SLOTS:
     void toggleDetails();
     void runDetails();
     void linkTest();
+    void printSlip(ravo::claims::ClaimPrintRules::Mode mode);
 
 protected:
     bool queryData(DbError *error) override;
@@ -104,6 +111,7 @@ private:
     void showPending(const QList<QVariantMap> &pending);
 
     std::unique_ptr<ClaimSlipRules> m_rules;
+    std::unique_ptr<ClaimPrintRules> m_print;
     bool m_progressQuery = false;
     bool m_showingHeader = false;
 
@@ -128,6 +136,7 @@ private:
     QPushButton *m_detailsButton = nullptr, *m_notesButton = nullptr, *m_tipsButton = nullptr,
                 *m_trial = nullptr;
     QPushButton *m_repair = nullptr;
+    QPushButton *m_browse = nullptr, *m_printButton = nullptr, *m_storePrint = nullptr;
     QLabel *m_notes = nullptr;
 
     QGroupBox *m_importPanel = nullptr;

@@ -3,8 +3,14 @@
 #include "foundation/dialogs/HelpWindow.h"
 #include "foundation/dialogs/OptionChooser.h"
 #include "foundation/dialogs/TimedNotice.h"
+#include "foundation/report/ReportLayout.h"
+#include "foundation/report/ReportOutput.h"
+#include "foundation/report/ReportPreview.h"
+#include "foundation/report/ReportSource.h"
 #include "billdesk/BilldeskMainWindow.h"
 #include "claims/ClaimPasswordWindow.h"
+#include "claims/ClaimPrintLayouts.h"
+#include "claims/ClaimPrintRules.h"
 #include "claims/ClaimSlipWindow.h"
 #include "company/CompanyDataWindow.h"
 #include "company/PickupPasswordWindow.h"
@@ -166,6 +172,22 @@ const QList<WindowCase> &windows()
         {"billdeskx: claim slips", [](OrdersFixture &) { return shown(new claims::ClaimSlipWindow); }},
         {"billdeskx: claim progress query", [](OrdersFixture &) { return shown(new claims::ClaimSlipWindow(true)); }},
         {"billdeskx: claim passwords", [](OrdersFixture &) { return shown(new claims::ClaimPasswordWindow); }},
+        {"billdeskx: claim slip preview",
+         [](OrdersFixture &) -> QWidget * {
+             // The preview keeps references: the layout, its rows and the output live as long as the walk.
+             static const auto layout =
+                 claims::ClaimPrintLayouts::build(claims::ClaimPrintLayouts::Document::ClaimSlip, QString(), QString());
+             static RowsSource rows(claims::ClaimPrintRules::workColumns());
+             static ReportOutput output;
+             if (rows.rowCount() == 0) {
+                 QVariantList row;
+                 for (const QString &field : claims::ClaimPrintRules::workColumns())
+                     row << (field == QLatin1String("slip_no") ? QVariant(QStringLiteral("1200010000001"))
+                                                               : QVariant(1));
+                 rows.append(row);
+             }
+             return shown(new ReportPreview(*layout, rows, output));
+         }},
         {"shared: help window",
          [](OrdersFixture &) -> QWidget * {
              return HelpWindow::open(QStringLiteral("oe021"), QStringLiteral("說明"), true, nullptr);
