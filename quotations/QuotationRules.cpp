@@ -497,7 +497,7 @@ bool QuotationRules::writeItem(bool newRecord, DbError *error)
         if (numbers.contains(c))
             v = numberOrNull(v);
         else if (times.contains(c))
-            v = v.toDateTime().isValid() ? QVariant(v.toDateTime())
+            v = Db::dateTime(v).isValid() ? QVariant(Db::dateTime(v))
                                          : QVariant(QMetaType::fromType<QDateTime>());
         else if (c != QLatin1String("verify_memo") || !v.isNull())
             v = Db::text(v);
@@ -899,7 +899,7 @@ bool QuotationRules::writeLines(bool withItem, DbError *error, int *failedRow)
             if (kLineNumbers.contains(f))
                 p.insert(f, numberOrNull(v));
             else if (f == QLatin1String("modify_time"))
-                p.insert(f, v.toDateTime().isValid() ? v.toDateTime() : m_clock.serverNow());
+                p.insert(f, Db::dateTime(v).isValid() ? Db::dateTime(v) : m_clock.serverNow());
             else
                 p.insert(f, Db::text(v));
         }
