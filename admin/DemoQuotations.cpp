@@ -74,7 +74,6 @@ bool writeQuotations(const Db &central, const QDate &today, DbError *error)
     const QStringList quotTypes{S("一般報價"), S("回應詢價"), S("價格調降"), S("市場調漲"), S("重新報價")};
     const QStringList trades{QStringLiteral("P"), QStringLiteral("E"), QStringLiteral("S")};
 
-    Transaction t(central);
     for (int c = 0; c < int(companies.size()); ++c) {
         const QString company = Db::text(companies[size_t(c)].value(0));
         const QString user = QStringLiteral("u0") + company;
@@ -191,11 +190,6 @@ bool writeQuotations(const Db &central, const QDate &today, DbError *error)
                              error, "demo quotations: own item"))
                 return false;
         }
-    }
-    if (!t.commit()) {
-        if (error)
-            *error = t.error();
-        return false;
     }
     return true;
 }
