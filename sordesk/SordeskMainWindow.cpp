@@ -13,6 +13,7 @@
 #include "company/RegistrationChangeWindow.h"
 #include "jointpurchase/JointPurchaseWindow.h"
 #include "orders/OrderWindow.h"
+#include "quotations/QuotationWindow.h"
 #include "replenishment/SuggestionSlipWindow.h"
 #include "replenishment/SuggestionTableWindow.h"
 #include "salesinfo/ItemRankingWindow.h"
@@ -52,6 +53,7 @@ std::map<Target, SordeskMainWindow::WindowFactory> &factories()
          [](QWidget *parent) -> QDialog * { return new company::RegistrationChangeWindow(parent); }},
         {Target::JointPurchase,
          [](QWidget *parent) -> QDialog * { return new jointpurchase::JointPurchaseWindow(parent); }},
+        {Target::Quotation, [](QWidget *parent) -> QDialog * { return new quotations::QuotationWindow(parent); }},
         {Target::VendorItems, [](QWidget *parent) -> QDialog * { return new salesinfo::VendorItemsWindow(parent); }},
         {Target::Sales28Days, [](QWidget *parent) -> QDialog * { return new salesinfo::Sales28Window(parent); }},
         {Target::MonthlySales, [](QWidget *parent) -> QDialog * { return new salesinfo::MonthlySalesWindow(parent); }},

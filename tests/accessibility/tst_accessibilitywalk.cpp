@@ -24,6 +24,8 @@
 #include "lobby/notices/TextViewer.h"
 #include "orders/OrderWindow.h"
 #include "orders/SlipPrintWindow.h"
+#include "quotations/QuotationPrintWindow.h"
+#include "quotations/QuotationWindow.h"
 #include "replenishment/SuggestionPrintWindow.h"
 #include "replenishment/SuggestionSlipWindow.h"
 #include "replenishment/SuggestionTableWindow.h"
@@ -152,6 +154,8 @@ const QList<WindowCase> &windows()
         {"sordeskx: suggestion slip printing",
          [](OrdersFixture &) { return shown(new replenishment::SuggestionPrintWindow); }},
         {"sordeskx: item data", [](OrdersFixture &) { return shown(new salesinfo::VendorItemsWindow); }},
+        {"sordeskx: quotation entry", [](OrdersFixture &) { return shown(new quotations::QuotationWindow); }},
+        {"sordeskx: quotation printing", [](OrdersFixture &) { return shown(new quotations::QuotationPrintWindow); }},
         {"sordeskx: 28-day sales", [](OrdersFixture &) { return shown(new salesinfo::Sales28Window); }},
         {"sordeskx: monthly sales", [](OrdersFixture &) { return shown(new salesinfo::MonthlySalesWindow); }},
         {"sordeskx: item sales and stock", [](OrdersFixture &) { return shown(new salesinfo::ItemStockWindow); }},

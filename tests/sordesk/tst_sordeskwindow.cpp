@@ -150,7 +150,7 @@ void TestSordeskWindow::menuAsCaptioned()
         {QLatin1Char('4'), QStringLiteral("4.客戶詢價單回報作業  "), false},
         {QLatin1Char('5'), QStringLiteral("5.公司檔及取單密碼修改"), true},
         {QLatin1Char('6'), QStringLiteral("6.客戶廠商單品資料查詢"), true},
-        {QLatin1Char('7'), QStringLiteral(" 7.客戶單品報價輸入"), false},
+        {QLatin1Char('7'), QStringLiteral(" 7.客戶單品報價輸入"), true},
         {QLatin1Char('8'), QStringLiteral(" 8.市場客戶即時銷售資訊"), true},
         {QLatin1Char('9'), QStringLiteral(" 9.未附發票出貨明細表"), false},
         {QLatin1Char('A'), QStringLiteral("A.聯合採購配送單簽認※"), true},
