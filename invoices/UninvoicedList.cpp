@@ -19,12 +19,14 @@ QString UninvoicedList::foundText(int count)
 
 QString UninvoicedList::loadVendor(const QString &company, DbError *error)
 {
-    m_vendor = Db::text(m_db.scalar(QStringLiteral("select min(fcty_no) from fctycomp where comp_no = :comp_no"),
-                                    {{QStringLiteral("comp_no"), company}}, error, "first vendor number"));
+    m_vendor =
+        Db::text(m_db.scalar(QStringLiteral("select min(fcty_no) from fctycomp where comp_no = :comp_no"),
+                             {{QStringLiteral("comp_no"), company}}, error, "first vendor number"));
     return m_vendor;
 }
 
-QString UninvoicedList::conditions(const QString &storePattern, const QString &slipPattern, Params *params) const
+QString UninvoicedList::conditions(const QString &storePattern, const QString &slipPattern,
+                                   Params *params) const
 {
     // The vendor number travels as a value like the typed patterns, never inside the statement.
     QString sql = QStringLiteral(" where inv_no = :not_issued"
@@ -33,18 +35,21 @@ QString UninvoicedList::conditions(const QString &storePattern, const QString &s
     params->insert(QStringLiteral("not_issued"), NotIssued);
     params->insert(QStringLiteral("fcty_no"), m_vendor);
     if (!storePattern.isEmpty()) {
-        sql += QStringLiteral(" and ") + m_db.dialect().like(QStringLiteral("bran_comp"), QStringLiteral("bran_comp"));
+        sql += QStringLiteral(" and ") +
+               m_db.dialect().like(QStringLiteral("bran_comp"), QStringLiteral("bran_comp"));
         params->insert(QStringLiteral("bran_comp"), storePattern);
     }
     if (!slipPattern.isEmpty()) {
-        sql += QStringLiteral(" and ") + m_db.dialect().like(QStringLiteral("slip_no"), QStringLiteral("slip_no"));
+        sql += QStringLiteral(" and ") +
+               m_db.dialect().like(QStringLiteral("slip_no"), QStringLiteral("slip_no"));
         params->insert(QStringLiteral("slip_no"), slipPattern);
     }
     sql += QStringLiteral(" and (cancel_yn <> 'Y' or cancel_yn is null)");
     return sql;
 }
 
-UninvoicedList::Outcome UninvoicedList::query(const QString &storePattern, const QString &slipPattern, Sort sort)
+UninvoicedList::Outcome UninvoicedList::query(const QString &storePattern, const QString &slipPattern,
+                                              Sort sort)
 {
     if (storePattern.isEmpty() && slipPattern.isEmpty()) {
         m_prompter.warn(NeedConditionText);
@@ -53,8 +58,8 @@ UninvoicedList::Outcome UninvoicedList::query(const QString &storePattern, const
     Params params;
     const QString where = conditions(storePattern, slipPattern, &params);
     DbError error;
-    const int found = m_db.scalar(QStringLiteral("select count(*) as cnt from ivmast") + where, params, &error,
-                                  "uninvoiced count")
+    const int found = m_db.scalar(QStringLiteral("select count(*) as cnt from ivmast") + where, params,
+                                  &error, "uninvoiced count")
                           .toInt();
     if (error) {
         m_prompter.show(error.text(), Prompter::Ok, Prompter::Error);
@@ -64,12 +69,13 @@ UninvoicedList::Outcome UninvoicedList::query(const QString &storePattern, const
         m_prompter.warn(NothingFoundText);
         return Outcome::NothingFound;
     }
-    static const char *const orders[] = {"fcty_no", "slip_no", "inv_no", "inv_date", "tax_no", "recv_bran_comp"};
+    static const char *const orders[] = {"fcty_no",  "slip_no", "inv_no",
+                                         "inv_date", "tax_no",  "recv_bran_comp"};
     // The record key last, so that equal sort values always list in the same order.
     const QString orderBy = QStringLiteral(" order by %1, bran_comp, inv_no, slip_code, slip_no")
                                 .arg(QLatin1String(orders[int(sort)]));
-    const std::vector<QSqlRecord> records =
-        m_db.records(QStringLiteral("select * from ivmast") + where + orderBy, params, &error, "uninvoiced list");
+    const std::vector<QSqlRecord> records = m_db.records(
+        QStringLiteral("select * from ivmast") + where + orderBy, params, &error, "uninvoiced list");
     if (error) {
         m_prompter.show(error.text(), Prompter::Ok, Prompter::Error);
         return Outcome::Failed;

@@ -42,20 +42,25 @@ struct Field
 
 // The list's columns, left to right.
 const Field kListColumns[] = {
-    {"slip_no", "進貨單號"},    {"fcty_no", "廠商編號"},     {"inv_no", "發票號碼"},
-    {"inv_amt", "總計金額"},    {"share_amt", "分配金額"},   {"inv_date", "發票日期"},
-    {"tax_code", "稅別"},       {"tax_no", "來源統編"},      {"recv_bran_comp", "收受店碼"},
-    {"inv_title", "發票買受人抬頭"}, {"inv_close_yn", "結案碼"},
+    {"slip_no", "進貨單號"},        {"fcty_no", "廠商編號"},
+    {"inv_no", "發票號碼"},         {"inv_amt", "總計金額"},
+    {"share_amt", "分配金額"},      {"inv_date", "發票日期"},
+    {"tax_code", "稅別"},           {"tax_no", "來源統編"},
+    {"recv_bran_comp", "收受店碼"}, {"inv_title", "發票買受人抬頭"},
+    {"inv_close_yn", "結案碼"},
 };
 
 // The record area, in reading order.
 const Field kRecordFields[] = {
-    {"bran_comp", "店碼"},          {"slip_no", "進貨單號"},      {"fcty_no", "廠商編號"},
-    {"invi_type", "發票類別"},      {"inv_no", "發票號碼"},       {"inv_date", "發票日期"},
-    {"inv_net_amt", "銷售額合計"},  {"inv_tax_amt", "營業稅"},    {"inv_amt", "總計金額"},
-    {"tax_code", "稅別"},           {"tax_no", "來源統編"},       {"tax_title", "原開立發票公司"},
-    {"recv_bran_comp", "收受店碼"}, {"inv_title", "發票買受人抬頭"}, {"inv_close_yn", "結案碼"},
-    {"remark", "備註"},             {"cancel_yn", "作廢碼"},
+    {"bran_comp", "店碼"},          {"slip_no", "進貨單號"},
+    {"fcty_no", "廠商編號"},        {"invi_type", "發票類別"},
+    {"inv_no", "發票號碼"},         {"inv_date", "發票日期"},
+    {"inv_net_amt", "銷售額合計"},  {"inv_tax_amt", "營業稅"},
+    {"inv_amt", "總計金額"},        {"tax_code", "稅別"},
+    {"tax_no", "來源統編"},         {"tax_title", "原開立發票公司"},
+    {"recv_bran_comp", "收受店碼"}, {"inv_title", "發票買受人抬頭"},
+    {"inv_close_yn", "結案碼"},     {"remark", "備註"},
+    {"cancel_yn", "作廢碼"},
 };
 
 bool isAmount(const QString &column)
@@ -120,7 +125,8 @@ UninvoicedWindow::UninvoicedWindow(QWidget *parent)
         help->disconnect(this);
         connect(help, &QAction::triggered, this, [this] {
             HelpWindow::closeCurrent();
-            HelpWindow::open(QStringLiteral("ap300b"), QStringLiteral(" 進貨驗收發票維護 操作說明 "), true, this);
+            HelpWindow::open(QStringLiteral("ap300b"), QStringLiteral(" 進貨驗收發票維護 操作說明 "), true,
+                             this);
         });
     }
 
@@ -157,7 +163,8 @@ UninvoicedWindow::UninvoicedWindow(QWidget *parent)
     }
     m_sorts.at(int(UninvoicedList::Sort::SlipNo))->setChecked(true);
     m_find = button(QStringLiteral("查詢"), QStringLiteral("findButton"), QStringLiteral("查詢"), strip);
-    m_leave = button(QStringLiteral("離開 Ctrl+Z"), QStringLiteral("leaveButton"), QStringLiteral("離開"), strip);
+    m_leave =
+        button(QStringLiteral("離開 Ctrl+Z"), QStringLiteral("leaveButton"), QStringLiteral("離開"), strip);
     auto *stripLayout = new QHBoxLayout(strip);
     stripLayout->addWidget(label(QStringLiteral("店碼"), QStringLiteral("storeCaption"), strip, m_store));
     stripLayout->addWidget(m_store);
@@ -175,7 +182,8 @@ UninvoicedWindow::UninvoicedWindow(QWidget *parent)
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->verticalHeader()->hide();
-    m_grid->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: yellow; }"));
+    m_grid->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background-color: yellow; }"));
     QStringList captions;
     for (const Field &f : kListColumns)
         captions << u(f.caption);
@@ -194,7 +202,8 @@ UninvoicedWindow::UninvoicedWindow(QWidget *parent)
         {QStringLiteral("下筆"), &WorkWindow::nextRecord},
         {QStringLiteral("末筆"), &WorkWindow::lastRecord}};
     for (int i = 0; i < moves.size(); ++i) {
-        QPushButton *b = button(moves.at(i).first, QStringLiteral("navigator%1").arg(i), moves.at(i).first, navigator);
+        QPushButton *b =
+            button(moves.at(i).first, QStringLiteral("navigator%1").arg(i), moves.at(i).first, navigator);
         connect(b, &QPushButton::clicked, this, moves.at(i).second);
         navLayout->addWidget(b);
         m_navigator << b;
@@ -213,13 +222,15 @@ UninvoicedWindow::UninvoicedWindow(QWidget *parent)
         e->setReadOnly(true);
         if (isAmount(column))
             e->setAlignment(Qt::AlignRight);
-        recordLayout->addWidget(label(u(f.caption), column + QStringLiteral("Caption"), record, e), i / 3, (i % 3) * 2);
+        recordLayout->addWidget(label(u(f.caption), column + QStringLiteral("Caption"), record, e), i / 3,
+                                (i % 3) * 2);
         recordLayout->addWidget(e, i / 3, (i % 3) * 2 + 1);
         m_record.insert(column, e);
         ++i;
     }
     auto *legends = new QHBoxLayout;
-    legends->addWidget(label(QStringLiteral("1:二聯 2:三聯 3:收據"), QStringLiteral("invoiceTypeLegend"), record));
+    legends->addWidget(
+        label(QStringLiteral("1:二聯 2:三聯 3:收據"), QStringLiteral("invoiceTypeLegend"), record));
     legends->addWidget(label(QStringLiteral("Y:應稅 N:免稅 "), QStringLiteral("taxLegend"), record));
     legends->addStretch();
     recordLayout->addLayout(legends, i / 3 + 1, 0, 1, 6);

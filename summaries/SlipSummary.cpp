@@ -94,20 +94,20 @@ QString SlipSummary::vendorName(const QString &vendor, const QString &headStore)
     const QString group = m_setup.perUnitAndSpec
                               ? headStore.left(4)
                               : Settings::instance().value(QStringLiteral("orders/summary_vendor_group"));
-    return Db::text(m_db.scalar(QStringLiteral("select distinct fcty_bname from safcty where ") +
-                                    m_db.dialect().like(QStringLiteral("bran_comp"), QStringLiteral("bran_comp")) +
-                                    QStringLiteral(" and fcty_no = :fcty_no order by fcty_bname"),
-                                {{QStringLiteral("bran_comp"), group + QLatin1Char('%')},
-                                 {QStringLiteral("fcty_no"), vendor}},
-                                nullptr, "vendor name"));
+    return Db::text(m_db.scalar(
+        QStringLiteral("select distinct fcty_bname from safcty where ") +
+            m_db.dialect().like(QStringLiteral("bran_comp"), QStringLiteral("bran_comp")) +
+            QStringLiteral(" and fcty_no = :fcty_no order by fcty_bname"),
+        {{QStringLiteral("bran_comp"), group + QLatin1Char('%')}, {QStringLiteral("fcty_no"), vendor}},
+        nullptr, "vendor name"));
 }
 
 QStringList SlipSummary::areaEntries() const
 {
     QStringList out;
     for (const QSqlRecord &r : m_db.records(
-             QStringLiteral("select code_no, code_desc from imcode where code_type = '6' order by code_no"), {},
-             nullptr, "customer areas"))
+             QStringLiteral("select code_no, code_desc from imcode where code_type = '6' order by code_no"),
+             {}, nullptr, "customer areas"))
         out << Db::text(r.value(0)) + Db::text(r.value(1));
     return out;
 }
@@ -131,19 +131,21 @@ SlipSummary::QueryOutcome SlipSummary::querySlips(SlipCriteria &criteria, const 
     m_candidates.clear();
     m_selected.clear();
 
-    QString sql = QStringLiteral("select distinct a.bran_comp, a.slip_no, b.bran_bname from epuslpm a, imbran b"
-                                 " where a.slip_code = :slip_code"
-                                 " and a.get_date > '0000000'"
-                                 " and a.slip_date between :slip_date1 and :slip_date2"
-                                 " and ") +
-                  m_db.dialect().linkRestriction(QStringLiteral("a")) +
-                  QStringLiteral(" and b.bran_comp = a.bran_comp");
+    QString sql =
+        QStringLiteral("select distinct a.bran_comp, a.slip_no, b.bran_bname from epuslpm a, imbran b"
+                       " where a.slip_code = :slip_code"
+                       " and a.get_date > '0000000'"
+                       " and a.slip_date between :slip_date1 and :slip_date2"
+                       " and ") +
+        m_db.dialect().linkRestriction(QStringLiteral("a")) +
+        QStringLiteral(" and b.bran_comp = a.bran_comp");
     Params params{{QStringLiteral("slip_code"), m_setup.slipCode},
                   {QStringLiteral("slip_date1"), criteria.dateFrom},
                   {QStringLiteral("slip_date2"), criteria.dateTo},
                   {QStringLiteral("gBran_comp"), company}};
     if (!criteria.areaCode.isEmpty()) {
-        sql += QStringLiteral(" and a.bran_comp in (select bran_comp from imbran where area_code = :area_code)");
+        sql +=
+            QStringLiteral(" and a.bran_comp in (select bran_comp from imbran where area_code = :area_code)");
         params.insert(QStringLiteral("area_code"), criteria.areaCode);
     }
     if (!criteria.headStore.isEmpty()) {
@@ -196,14 +198,15 @@ void SlipSummary::removeAll()
 
 QString SlipSummary::tempTableColumns(const SqlDialect &d)
 {
-    return QStringLiteral("bran_comp %1, slip_no %2, bran_bname %3, del_flag %4, primary key (bran_comp, slip_no)")
+    return QStringLiteral(
+               "bran_comp %1, slip_no %2, bran_bname %3, del_flag %4, primary key (bran_comp, slip_no)")
         .arg(d.textType(6), d.textType(12), d.textType(12), d.textType(1));
 }
 
 QString SlipSummary::tempTableRef() const
 {
     return m_db.dialect().engine() == SqlDialect::Engine::SqlServer ? QLatin1Char('#') + m_setup.tempTable
-                                                                     : m_setup.tempTable;
+                                                                    : m_setup.tempTable;
 }
 
 QList<std::pair<QString, Params>> SlipSummary::insertStatements(const QString &tempTableRef,
@@ -223,9 +226,10 @@ QList<std::pair<QString, Params>> SlipSummary::insertStatements(const QString &t
             params.insert(QStringLiteral("s") + n, slips.at(i).slip_no);
             params.insert(QStringLiteral("n") + n, slips.at(i).bran_bname);
         }
-        out.append({QStringLiteral("insert into %1 (bran_comp, slip_no, bran_bname) values ").arg(tempTableRef) +
-                        rows.join(QStringLiteral(", ")),
-                    params});
+        out.append(
+            {QStringLiteral("insert into %1 (bran_comp, slip_no, bran_bname) values ").arg(tempTableRef) +
+                 rows.join(QStringLiteral(", ")),
+             params});
     }
     return out;
 }
@@ -334,8 +338,9 @@ SlipSummary::Result SlipSummary::summarize(SummaryForm form)
         result.outcome = Result::Outcome::Empty;
         return result;
     }
-    const QStringList fields{QStringLiteral("slip_date"),  QStringLiteral("item_no"), QStringLiteral("item_bname"),
-                             QStringLiteral("item_spec"), QStringLiteral("unit_1"),  QStringLiteral("qty")};
+    const QStringList fields{QStringLiteral("slip_date"),  QStringLiteral("item_no"),
+                             QStringLiteral("item_bname"), QStringLiteral("item_spec"),
+                             QStringLiteral("unit_1"),     QStringLiteral("qty")};
     result.rows = std::make_unique<RowsSource>(fields);
     for (const QSqlRecord &r : rows) {
         result.rows->append({Db::text(r.value(0)), Db::text(r.value(1)), Db::text(r.value(2)),

@@ -15,11 +15,11 @@ namespace ravo::summaries {
 // the two windows is one component.
 struct SummarySetup
 {
-    QString programId;     // "oe023"
-    QString slipCode;      // epuslpm/epuslip slip_code: "P" orders, "0" inquiries
-    QString title;         // the window's title
-    QString slipCaption;   // "訂單" / "詢價單": the query button, the grids and the number list
-    QString dateExample;   // the date field's hint
+    QString programId;   // "oe023"
+    QString slipCode;    // epuslpm/epuslip slip_code: "P" orders, "0" inquiries
+    QString title;       // the window's title
+    QString slipCaption; // "訂單" / "詢價單": the query button, the grids and the number list
+    QString dateExample; // the date field's hint
     QString selectedHeading;
     // Inquiries sum per item, unit and specification (both trimmed) and read the reply-side columns.
     bool perUnitAndSpec = false;

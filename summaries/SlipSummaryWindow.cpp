@@ -118,7 +118,8 @@ SlipSummaryWindow::SlipSummaryWindow(const SummarySetup &setup, QWidget *parent)
     QWidget *area = body();
     auto *title = label(setup.title, "titleLabel", area);
     title->setStyleSheet(QStringLiteral("QLabel { font-size: 16pt; font-weight: bold; }"));
-    auto *mark = label(QStringLiteral("< ") + setup.programId + QStringLiteral(" >"), "programMarkLabel", area);
+    auto *mark =
+        label(QStringLiteral("< ") + setup.programId + QStringLiteral(" >"), "programMarkLabel", area);
     auto *range = label(QStringLiteral("請輸入執行範圍"), "rangeLabel", area);
 
     m_headStore = lineField("headStoreField", 6, area);
@@ -139,7 +140,8 @@ SlipSummaryWindow::SlipSummaryWindow(const SummarySetup &setup, QWidget *parent)
     fields->addWidget(label(QStringLiteral("總店店碼"), "headStoreCaption", area, m_headStore), 0, 0);
     fields->addWidget(m_headStore, 0, 1);
     fields->addWidget(m_headStoreName, 0, 2);
-    fields->addWidget(label(QStringLiteral("(查詢的總店範圍,空白代表全部)"), "headStoreNoteLabel", area), 0, 3, 1, 3);
+    fields->addWidget(label(QStringLiteral("(查詢的總店範圍,空白代表全部)"), "headStoreNoteLabel", area), 0,
+                      3, 1, 3);
     fields->addWidget(label(QStringLiteral("客戶商區"), "areaCaption", area, m_area), 1, 0);
     fields->addWidget(m_area, 1, 1, 1, 2);
     fields->addWidget(label(QStringLiteral("廠商編號"), "vendorCaption", area, m_vendor), 2, 0);
@@ -241,7 +243,8 @@ SlipSummaryWindow::SlipSummaryWindow(const SummarySetup &setup, QWidget *parent)
     });
     connect(m_vendor, &QLineEdit::textChanged, this, [this] {
         const QString v = m_vendor->text().trimmed();
-        m_vendorName->setText(v.size() == 8 ? m_summary->vendorName(v, m_headStore->text().trimmed()) : QString());
+        m_vendorName->setText(v.size() == 8 ? m_summary->vendorName(v, m_headStore->text().trimmed())
+                                            : QString());
     });
     for (QLineEdit *e : {m_headStore, m_vendor, m_dateFrom, m_dateTo})
         connect(e, &QLineEdit::returnPressed, this, &SlipSummaryWindow::listSlips);
@@ -278,7 +281,8 @@ void SlipSummaryWindow::showEvent(QShowEvent *event)
     m_area->addItems(m_summary->areaEntries());
     // A store's own users summarise their own group only.
     const SessionContext &session = SessionContext::current();
-    if (QStringList{QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")}.contains(session.store_type)) {
+    if (QStringList{QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")}.contains(
+            session.store_type)) {
         m_headStore->setText(session.bran_comp);
         m_headStoreName->setText(session.bran_name);
         m_headStore->setReadOnly(true);
@@ -381,7 +385,8 @@ void SlipSummaryWindow::runReport(bool toPrinter)
     if (result.outcome == SlipSummary::Result::Outcome::Ready) {
         const std::unique_ptr<RowsSource> rows =
             SummaryLayouts::printRows(m_summary->setup(), *result.rows, result.numberLines);
-        const std::unique_ptr<ReportLayout> layout = SummaryLayouts::layout(m_summary->setup(), form, m_heading);
+        const std::unique_ptr<ReportLayout> layout =
+            SummaryLayouts::layout(m_summary->setup(), form, m_heading);
         ReportOutput output(this);
         m_lastOutcome = toPrinter ? output.print(*layout, *rows) : output.preview(*layout, *rows);
         m_lastPdf = output.lastPdf();

@@ -49,9 +49,14 @@ struct Column
 std::unique_ptr<RowsSource> printRows(const SummarySetup &setup, const RowsSource &summary,
                                       const QStringList &numberLines)
 {
-    const QStringList fields{QStringLiteral("slip_date"), QStringLiteral("item_no"), QStringLiteral("item_bname"),
-                             QStringLiteral("item_spec"), QStringLiteral("unit_1"),  QStringLiteral("qty"),
-                             KindField,                   TextField};
+    const QStringList fields{QStringLiteral("slip_date"),
+                             QStringLiteral("item_no"),
+                             QStringLiteral("item_bname"),
+                             QStringLiteral("item_spec"),
+                             QStringLiteral("unit_1"),
+                             QStringLiteral("qty"),
+                             KindField,
+                             TextField};
     auto rows = std::make_unique<RowsSource>(fields);
     for (int r = 0; r < summary.rowCount(); ++r) {
         QVariantList row;
@@ -69,7 +74,7 @@ std::unique_ptr<RowsSource> printRows(const SummarySetup &setup, const RowsSourc
 
 std::unique_ptr<ReportLayout> layout(const SummarySetup &setup, SummaryForm form, const SummaryHeading &h)
 {
-    const QString letter = form == SummaryForm::ByItem ? QStringLiteral("a")
+    const QString letter = form == SummaryForm::ByItem   ? QStringLiteral("a")
                            : form == SummaryForm::ByDate ? QStringLiteral("b")
                                                          : QStringLiteral("c");
     const QString title = form == SummaryForm::ByItem   ? t("單品別數量總表")
@@ -102,8 +107,10 @@ std::unique_ptr<ReportLayout> layout(const SummarySetup &setup, SummaryForm form
         columns << Column{t("單據日期"), QStringLiteral("slip_date"), 24};
     else if (form == SummaryForm::BySlip)
         columns << Column{t("單據編號"), QStringLiteral("slip_date"), 30};
-    columns << Column{t("單品條碼"), QStringLiteral("item_no"), 34} << Column{t("品名"), QStringLiteral("item_bname"), 56}
-            << Column{t("規格"), QStringLiteral("item_spec"), 24} << Column{t("數量"), QStringLiteral("qty"), 20, true}
+    columns << Column{t("單品條碼"), QStringLiteral("item_no"), 34}
+            << Column{t("品名"), QStringLiteral("item_bname"), 56}
+            << Column{t("規格"), QStringLiteral("item_spec"), 24}
+            << Column{t("數量"), QStringLiteral("qty"), 20, true}
             << Column{t("單位"), QStringLiteral("unit_1"), 14};
 
     ReportBand &detail = layout->detail(LineMm);
@@ -122,7 +129,9 @@ std::unique_ptr<ReportLayout> layout(const SummarySetup &setup, SummaryForm form
         x += c.width;
     }
     // The closing slip-number list shares the detail band, one line a row.
-    detail.computed(QRectF(0, 0, width, LineMm), [](const ReportContext &c) { return c.value(TextField).toString(); })
+    detail
+        .computed(QRectF(0, 0, width, LineMm),
+                  [](const ReportContext &c) { return c.value(TextField).toString(); })
         .printIf(isItem(false));
     return layout;
 }

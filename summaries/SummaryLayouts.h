@@ -26,7 +26,8 @@ namespace SummaryLayouts {
 std::unique_ptr<RowsSource> printRows(const SummarySetup &setup, const RowsSource &summary,
                                       const QStringList &numberLines);
 
-std::unique_ptr<ReportLayout> layout(const SummarySetup &setup, SummaryForm form, const SummaryHeading &heading);
+std::unique_ptr<ReportLayout> layout(const SummarySetup &setup, SummaryForm form,
+                                     const SummaryHeading &heading);
 
 } // namespace SummaryLayouts
 

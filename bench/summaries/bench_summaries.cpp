@@ -68,8 +68,9 @@ Totals psqlTotals(const DbUrl &url, const QList<std::pair<QString, Params>> &sta
             script += text + QStringLiteral(";\n");
     }
     QProcess p;
-    p.start(QStringLiteral("psql"), bench::psqlArgs(url) << QStringLiteral("-A") << QStringLiteral("-t")
-                                                         << QStringLiteral("-v") << QStringLiteral("ON_ERROR_STOP=1"));
+    p.start(QStringLiteral("psql"), bench::psqlArgs(url)
+                                        << QStringLiteral("-A") << QStringLiteral("-t")
+                                        << QStringLiteral("-v") << QStringLiteral("ON_ERROR_STOP=1"));
     p.write(script.toUtf8());
     p.closeWriteChannel();
     p.waitForFinished(600000);
@@ -109,7 +110,8 @@ int main(int argc, char **argv)
     const DbUrl url = DbUrl::parse(QString::fromLocal8Bit(argv[1]));
     const int repeats = argc > 2 ? std::max(3, atoi(argv[2])) : 21;
     DbError e;
-    if (!url.isValid() || url.kind != DbUrl::Kind::PostgreSQL || !openDbUrl(url, Connections::DBS0, false, &e)) {
+    if (!url.isValid() || url.kind != DbUrl::Kind::PostgreSQL ||
+        !openDbUrl(url, Connections::DBS0, false, &e)) {
         out() << "cannot open " << url.display() << ": " << e.text() << "\n";
         return 2;
     }
@@ -126,8 +128,9 @@ int main(int argc, char **argv)
     const QString company = Db::text(top.front().value(0));
     SessionContext::current().bran_comp = company;
     const QString last = Db::text(db.scalar(
-        QStringLiteral("select max(a.slip_date) from epuslpm a where a.slip_code = 'P' and a.get_date > '0000000'"
-                       " and ") +
+        QStringLiteral(
+            "select max(a.slip_date) from epuslpm a where a.slip_code = 'P' and a.get_date > '0000000'"
+            " and ") +
             db.dialect().linkRestriction(QStringLiteral("a")),
         {{QStringLiteral("gBran_comp"), company}}));
     const QDate lastDay = ImLib::fromRocDate(last);
@@ -172,8 +175,9 @@ int main(int argc, char **argv)
         const Totals theirs = psqlTotals(url, statements);
         const bool match = ours.rows == theirs.rows && qAbs(ours.qty - theirs.qty) < 1e-6 && ours.rows > 0;
         same = same && match;
-        const QString title = form == SummaryForm::ByItem ? QStringLiteral("order summary per item (oe023a)")
-                                                          : QStringLiteral("order summary per date and item (oe023b)");
+        const QString title = form == SummaryForm::ByItem
+                                  ? QStringLiteral("order summary per item (oe023a)")
+                                  : QStringLiteral("order summary per date and item (oe023b)");
         out() << title << ": program " << ours.rows << " rows, quantity " << QString::number(ours.qty, 'f', 2)
               << "; psql " << theirs.rows << " rows, quantity " << QString::number(theirs.qty, 'f', 2)
               << (match ? " (same)\n" : " (DIFFERENT)\n");

@@ -35,11 +35,12 @@ struct Invoice
 
 void invoice(const SalesFixture &f, const Invoice &i)
 {
-    f.exec(QStringLiteral("insert into ivmast (bran_comp, inv_no, slip_code, slip_no, fcty_no, inv_amt, share_amt,"
-                          " inv_net_amt, inv_tax_amt, inv_close_yn, inv_title, tax_code, invi_type, remark,"
-                          " inv_date, recv_bran_comp, tax_title, tax_no, cancel_yn)"
-                          " values (:b, :i, '1', :s, :v, 1050, 1050, 1000, 50, :c, '好鄰居股份有限公司', 'Y', :t,"
-                          " '發票未到', :d, :r, '大同食品股份有限公司', :x, :k)"),
+    f.exec(QStringLiteral(
+               "insert into ivmast (bran_comp, inv_no, slip_code, slip_no, fcty_no, inv_amt, share_amt,"
+               " inv_net_amt, inv_tax_amt, inv_close_yn, inv_title, tax_code, invi_type, remark,"
+               " inv_date, recv_bran_comp, tax_title, tax_no, cancel_yn)"
+               " values (:b, :i, '1', :s, :v, 1050, 1050, 1000, 50, :c, '好鄰居股份有限公司', 'Y', :t,"
+               " '發票未到', :d, :r, '大同食品股份有限公司', :x, :k)"),
            {{QStringLiteral("b"), i.store},
             {QStringLiteral("i"), i.invNo},
             {QStringLiteral("s"), i.slipNo},
@@ -58,7 +59,8 @@ void links(const SalesFixture &f)
     f.link(SalesFixture::StoreC, SalesFixture::Vendor2, QString(), QString());
     for (const QString &s : {SalesFixture::StoreA, SalesFixture::StoreB, SalesFixture::StoreC})
         f.link(s, SalesFixture::Vendor, QString(), QString());
-    f.link(SalesFixture::StoreA, SalesFixture::CompetitorVendor, QString(), QString(), SalesFixture::Competitor);
+    f.link(SalesFixture::StoreA, SalesFixture::CompetitorVendor, QString(), QString(),
+           SalesFixture::Competitor);
 }
 
 QStringList listed(const UninvoicedList &l)
@@ -140,11 +142,18 @@ void TestUninvoiced::whichRecords()
         QStringList expected;
     };
     const QList<Case> cases{
-        {"\"%\" lists every store", QStringLiteral("%"), QString(),
+        {"\"%\" lists every store",
+         QStringLiteral("%"),
+         QString(),
          {"110101000001", "110101000003", "110102000001", "110102000002"}},
-        {"a store code without wildcard matches exactly", SalesFixture::StoreA, QString(),
+        {"a store code without wildcard matches exactly",
+         SalesFixture::StoreA,
+         QString(),
          {"110101000001", "110101000003"}},
-        {"wildcards in the slip number", QString(), QStringLiteral("1101_2%"), {"110102000001", "110102000002"}},
+        {"wildcards in the slip number",
+         QString(),
+         QStringLiteral("1101_2%"),
+         {"110102000001", "110102000002"}},
         {"both conditions", QStringLiteral("110102"), QStringLiteral("%2"), {"110102000002"}},
     };
     for (const Case &c : cases) {
@@ -158,7 +167,8 @@ void TestUninvoiced::whichRecords()
     QCOMPARE(f.prompter.texts.takeLast(), QStringLiteral("找不到任何資料 !"));
     // The earlier list stays.
     QCOMPARE(listed(l), QStringList{"110102000002"});
-    QCOMPARE(l.query(QString(), QString(), UninvoicedList::Sort::SlipNo), UninvoicedList::Outcome::NeedCondition);
+    QCOMPARE(l.query(QString(), QString(), UninvoicedList::Sort::SlipNo),
+             UninvoicedList::Outcome::NeedCondition);
     QCOMPARE(f.prompter.texts.takeLast(), QStringLiteral("請輸入任一條件查詢 !"));
 }
 
@@ -175,7 +185,8 @@ void TestUninvoiced::noLink()
     UninvoicedList l(f.central(), f.prompter);
     QCOMPARE(l.loadVendor(SalesFixture::Supplier), QString());
     for (const QString &store : {QStringLiteral("%"), SalesFixture::StoreA}) {
-        QCOMPARE(l.query(store, QString(), UninvoicedList::Sort::SlipNo), UninvoicedList::Outcome::NothingFound);
+        QCOMPARE(l.query(store, QString(), UninvoicedList::Sort::SlipNo),
+                 UninvoicedList::Outcome::NothingFound);
         QCOMPARE(f.prompter.texts.takeLast(), QStringLiteral("找不到任何資料 !"));
     }
     QCOMPARE(l.count(), 0);
@@ -190,14 +201,18 @@ void TestUninvoiced::sortOrders_data()
     // record key, which puts them in store order.
     for (const QString &engine : test::engines()) {
         const QByteArray e = engine.toLatin1();
-        QTest::newRow((e + ": 廠商編號").constData()) << engine << int(UninvoicedList::Sort::Vendor) << QStringList{"X", "Y", "Z"};
-        QTest::newRow((e + ": 進貨單號").constData()) << engine << int(UninvoicedList::Sort::SlipNo) << QStringList{"Y", "Z", "X"};
-        QTest::newRow((e + ": 發票號碼").constData()) << engine << int(UninvoicedList::Sort::InvoiceNo) << QStringList{"X", "Y", "Z"};
-        QTest::newRow((e + ": 發票日期").constData()) << engine << int(UninvoicedList::Sort::InvoiceDate)
-                                        << QStringList{"Z", "X", "Y"};
-        QTest::newRow((e + ": 來源統編").constData()) << engine << int(UninvoicedList::Sort::TaxNo) << QStringList{"X", "Z", "Y"};
-        QTest::newRow((e + ": 收受店碼").constData()) << engine << int(UninvoicedList::Sort::ReceivingStore)
-                                        << QStringList{"Z", "Y", "X"};
+        QTest::newRow((e + ": 廠商編號").constData())
+            << engine << int(UninvoicedList::Sort::Vendor) << QStringList{"X", "Y", "Z"};
+        QTest::newRow((e + ": 進貨單號").constData())
+            << engine << int(UninvoicedList::Sort::SlipNo) << QStringList{"Y", "Z", "X"};
+        QTest::newRow((e + ": 發票號碼").constData())
+            << engine << int(UninvoicedList::Sort::InvoiceNo) << QStringList{"X", "Y", "Z"};
+        QTest::newRow((e + ": 發票日期").constData())
+            << engine << int(UninvoicedList::Sort::InvoiceDate) << QStringList{"Z", "X", "Y"};
+        QTest::newRow((e + ": 來源統編").constData())
+            << engine << int(UninvoicedList::Sort::TaxNo) << QStringList{"X", "Z", "Y"};
+        QTest::newRow((e + ": 收受店碼").constData())
+            << engine << int(UninvoicedList::Sort::ReceivingStore) << QStringList{"Z", "Y", "X"};
     }
 }
 
@@ -233,7 +248,8 @@ void TestUninvoiced::sortOrders()
         invoice(f, i);
     UninvoicedList l(f.central(), f.prompter);
     l.loadVendor(SalesFixture::Supplier);
-    QCOMPARE(l.query(QStringLiteral("%"), QString(), UninvoicedList::Sort(sort)), UninvoicedList::Outcome::Found);
+    QCOMPARE(l.query(QStringLiteral("%"), QString(), UninvoicedList::Sort(sort)),
+             UninvoicedList::Outcome::Found);
     QStringList got;
     for (const QString &slip : listed(l))
         got << names.value(slip);
@@ -259,7 +275,8 @@ void TestUninvoiced::window()
     w.show();
     QCOMPARE(w.mode(), QStringLiteral("0"));
     QCOMPARE(w.findChild<QLabel *>(QStringLiteral("programMarkLabel"))->text(), QStringLiteral("< oe038 >"));
-    QCOMPARE(w.findChild<QLabel *>(QStringLiteral("titleLabel"))->text(), QStringLiteral("未附發票進貨明細表"));
+    QCOMPARE(w.findChild<QLabel *>(QStringLiteral("titleLabel"))->text(),
+             QStringLiteral("未附發票進貨明細表"));
     QCOMPARE(w.findChild<QLabel *>(QStringLiteral("userLabel"))->text(), QStringLiteral("u0200010"));
     QVERIFY(w.sortChoice(UninvoicedList::Sort::SlipNo)->isChecked());
     QStringList sorts;
@@ -269,8 +286,8 @@ void TestUninvoiced::window()
     QStringList headers;
     for (int c = 0; c < w.model()->columnCount(); ++c)
         headers << w.model()->headerData(c, Qt::Horizontal).toString();
-    QCOMPARE(headers, (QStringList{"進貨單號", "廠商編號", "發票號碼", "總計金額", "分配金額", "發票日期", "稅別",
-                                   "來源統編", "收受店碼", "發票買受人抬頭", "結案碼"}));
+    QCOMPARE(headers, (QStringList{"進貨單號", "廠商編號", "發票號碼", "總計金額", "分配金額", "發票日期",
+                                   "稅別", "來源統編", "收受店碼", "發票買受人抬頭", "結案碼"}));
     QCOMPARE(w.navigatorButton(0)->text(), QStringLiteral("首筆"));
     QCOMPARE(w.navigatorButton(3)->text(), QStringLiteral("末筆"));
 

@@ -35,14 +35,15 @@ struct Line
 };
 
 // A slip header and its lines; a picked-up slip has a get_date.
-void slip(const SalesFixture &f, const QString &code, const QString &store, const QString &no, const QString &date,
-          const QList<Line> &lines, const QString &getDate = QStringLiteral("1151212"),
+void slip(const SalesFixture &f, const QString &code, const QString &store, const QString &no,
+          const QString &date, const QList<Line> &lines, const QString &getDate = QStringLiteral("1151212"),
           const QString &vendor = SalesFixture::Vendor)
 {
     static int id = 0;
     ++id;
-    f.exec(QStringLiteral("insert into epuslpm (bran_comp, slip_code, slip_id, slip_no, slip_date, fcty_no, get_date)"
-                          " values (:b, :c, :i, :n, :d, :v, :g)"),
+    f.exec(QStringLiteral(
+               "insert into epuslpm (bran_comp, slip_code, slip_id, slip_no, slip_date, fcty_no, get_date)"
+               " values (:b, :c, :i, :n, :d, :v, :g)"),
            {{QStringLiteral("b"), store},
             {QStringLiteral("c"), code},
             {QStringLiteral("i"), id},
@@ -52,23 +53,25 @@ void slip(const SalesFixture &f, const QString &code, const QString &store, cons
             {QStringLiteral("g"), getDate.isEmpty() ? QVariant() : QVariant(getDate)}});
     int seq = 0;
     for (const Line &l : lines) {
-        f.exec(QStringLiteral(
-                   "insert into epuslip (bran_comp, slip_code, slip_id, slip_seq, slip_no, slip_date, fcty_no,"
-                   " item_no, item_nbname, item_spec, unit_1, item_spec_2, unit_m, sug_qty, sent_qty)"
-                   " values (:b, :c, :i, :s, :n, :d, :v, :item, :name, :spec, :unit, :spec, :unit, :q, :g)"),
-               {{QStringLiteral("b"), store},
-                {QStringLiteral("c"), code},
-                {QStringLiteral("i"), id},
-                {QStringLiteral("s"), ++seq},
-                {QStringLiteral("n"), no},
-                {QStringLiteral("d"), date},
-                {QStringLiteral("v"), vendor},
-                {QStringLiteral("item"), l.item},
-                {QStringLiteral("name"), l.item == Cola ? QStringLiteral("黑松沙士") : QStringLiteral("麥香紅茶")},
-                {QStringLiteral("spec"), l.spec},
-                {QStringLiteral("unit"), l.unit},
-                {QStringLiteral("q"), l.qty},
-                {QStringLiteral("g"), l.gift}});
+        f.exec(
+            QStringLiteral(
+                "insert into epuslip (bran_comp, slip_code, slip_id, slip_seq, slip_no, slip_date, fcty_no,"
+                " item_no, item_nbname, item_spec, unit_1, item_spec_2, unit_m, sug_qty, sent_qty)"
+                " values (:b, :c, :i, :s, :n, :d, :v, :item, :name, :spec, :unit, :spec, :unit, :q, :g)"),
+            {{QStringLiteral("b"), store},
+             {QStringLiteral("c"), code},
+             {QStringLiteral("i"), id},
+             {QStringLiteral("s"), ++seq},
+             {QStringLiteral("n"), no},
+             {QStringLiteral("d"), date},
+             {QStringLiteral("v"), vendor},
+             {QStringLiteral("item"), l.item},
+             {QStringLiteral("name"),
+              l.item == Cola ? QStringLiteral("黑松沙士") : QStringLiteral("麥香紅茶")},
+             {QStringLiteral("spec"), l.spec},
+             {QStringLiteral("unit"), l.unit},
+             {QStringLiteral("q"), l.qty},
+             {QStringLiteral("g"), l.gift}});
     }
 }
 
@@ -166,16 +169,21 @@ void TestSlipSummary::slipList()
     QFETCH(QString, engine);
     SalesFixture f(engine, QStringLiteral("sumlist"));
     links(f);
-    f.link(QStringLiteral("110104"), QStringLiteral("20002001"), QString(), QString(), SalesFixture::Competitor);
-    slip(f, QStringLiteral("P"), SalesFixture::StoreA, QStringLiteral("110101000001"), QStringLiteral("1151201"), {{}});
-    slip(f, QStringLiteral("P"), SalesFixture::StoreB, QStringLiteral("110102000001"), QStringLiteral("1151210"), {{}});
-    slip(f, QStringLiteral("P"), SalesFixture::StoreC, QStringLiteral("110103000001"), QStringLiteral("1151031"), {{}});
+    f.link(QStringLiteral("110104"), QStringLiteral("20002001"), QString(), QString(),
+           SalesFixture::Competitor);
+    slip(f, QStringLiteral("P"), SalesFixture::StoreA, QStringLiteral("110101000001"),
+         QStringLiteral("1151201"), {{}});
+    slip(f, QStringLiteral("P"), SalesFixture::StoreB, QStringLiteral("110102000001"),
+         QStringLiteral("1151210"), {{}});
+    slip(f, QStringLiteral("P"), SalesFixture::StoreC, QStringLiteral("110103000001"),
+         QStringLiteral("1151031"), {{}});
     // Not picked up, an inquiry, and a slip of another supplier's link: never listed.
-    slip(f, QStringLiteral("P"), SalesFixture::StoreA, QStringLiteral("110101000002"), QStringLiteral("1151202"), {{}},
-         QString());
-    slip(f, QStringLiteral("0"), SalesFixture::StoreA, QStringLiteral("110101000003"), QStringLiteral("1151202"), {{}});
-    slip(f, QStringLiteral("P"), QStringLiteral("110104"), QStringLiteral("110104000001"), QStringLiteral("1151202"),
-         {{}}, QStringLiteral("1151212"), QStringLiteral("20002001"));
+    slip(f, QStringLiteral("P"), SalesFixture::StoreA, QStringLiteral("110101000002"),
+         QStringLiteral("1151202"), {{}}, QString());
+    slip(f, QStringLiteral("0"), SalesFixture::StoreA, QStringLiteral("110101000003"),
+         QStringLiteral("1151202"), {{}});
+    slip(f, QStringLiteral("P"), QStringLiteral("110104"), QStringLiteral("110104000001"),
+         QStringLiteral("1151202"), {{}}, QStringLiteral("1151212"), QStringLiteral("20002001"));
 
     SlipSummary s(SummarySetup::orders(), f.central(), f.prompter);
     auto numbers = [&] {
@@ -194,8 +202,11 @@ void TestSlipSummary::slipList()
         {"a range over 31 days is accepted",
          range(QStringLiteral("1151001"), QStringLiteral("1151231")),
          {"110101000001", "110102000001", "110103000001"}},
-        {"the to-date defaults to the from-date", range(QStringLiteral("1151210"), QString()), {"110102000001"}},
-        {"by customer area", range(QStringLiteral("1151001"), QStringLiteral("1151231"), QStringLiteral("02")),
+        {"the to-date defaults to the from-date",
+         range(QStringLiteral("1151210"), QString()),
+         {"110102000001"}},
+        {"by customer area",
+         range(QStringLiteral("1151001"), QStringLiteral("1151231"), QStringLiteral("02")),
          {"110102000001", "110103000001"}},
         {"by head store",
          range(QStringLiteral("1151001"), QStringLiteral("1151231"), QString(), SalesFixture::Head),
@@ -204,7 +215,8 @@ void TestSlipSummary::slipList()
          range(QStringLiteral("1151001"), QStringLiteral("1151231"), QString(), QStringLiteral("120100")),
          {}},
         {"by vendor number",
-         range(QStringLiteral("1151001"), QStringLiteral("1151231"), QString(), QString(), SalesFixture::Vendor2),
+         range(QStringLiteral("1151001"), QStringLiteral("1151231"), QString(), QString(),
+               SalesFixture::Vendor2),
          {}},
     };
     for (const Case &c : cases) {
@@ -243,8 +255,8 @@ void TestSlipSummary::movingBetweenLists()
 {
     SalesFixture f(QStringLiteral("sqlite"), QStringLiteral("summove"));
     links(f);
-    for (const QString &no : {QStringLiteral("110101000001"), QStringLiteral("110101000002"),
-                              QStringLiteral("110101000003")})
+    for (const QString &no :
+         {QStringLiteral("110101000001"), QStringLiteral("110101000002"), QStringLiteral("110101000003")})
         slip(f, QStringLiteral("P"), SalesFixture::StoreA, no, QStringLiteral("1151201"), {{}});
     SlipSummary s(SummarySetup::orders(), f.central(), f.prompter);
     SlipCriteria c = range(QStringLiteral("1151201"), QString());
@@ -273,7 +285,8 @@ void TestSlipSummary::sums_data()
     QTest::addColumn<bool>("inquiry");
     QTest::addColumn<int>("form");
     QTest::addColumn<QStringList>("expected");
-    const int item = int(SummaryForm::ByItem), date = int(SummaryForm::ByDate), slipNo = int(SummaryForm::BySlip);
+    const int item = int(SummaryForm::ByItem), date = int(SummaryForm::ByDate),
+              slipNo = int(SummaryForm::BySlip);
     // The fixture: slip 1 on 1151201 with cola 10 + gift 2 and tea 5 + 1; slip 2 on 1151202 with
     // cola 4 (for inquiries in "箱" and "24入") and cola 3 (for inquiries typed "瓶 " and " 600ml ").
     for (const QString &engine : test::engines()) {
@@ -283,21 +296,24 @@ void TestSlipSummary::sums_data()
             << QStringList{"*|4710000000011|黑松沙士|600ml|瓶|19", "*|4710000000028|麥香紅茶|600ml|瓶|6"};
         QTest::newRow((e + ": orders per date: two dates are two rows").constData())
             << engine << false << date
-            << QStringList{"1151201|4710000000011|黑松沙士|600ml|瓶|12", "1151201|4710000000028|麥香紅茶|600ml|瓶|6",
+            << QStringList{"1151201|4710000000011|黑松沙士|600ml|瓶|12",
+                           "1151201|4710000000028|麥香紅茶|600ml|瓶|6",
                            "1151202|4710000000011|黑松沙士|600ml|瓶|7"};
         QTest::newRow((e + ": orders per slip").constData())
             << engine << false << slipNo
             << QStringList{"110101000001|4710000000011|黑松沙士|600ml|瓶|12",
                            "110101000001|4710000000028|麥香紅茶|600ml|瓶|6",
                            "110101000002|4710000000011|黑松沙士|600ml|瓶|7"};
-        QTest::newRow((e + ": inquiries per item: other unit and spec are rows of their own, blanks trimmed").constData())
+        QTest::newRow((e + ": inquiries per item: other unit and spec are rows of their own, blanks trimmed")
+                          .constData())
             << engine << true << item
             << QStringList{"*|4710000000011|黑松沙士|600ml|瓶|15", "*|4710000000011|黑松沙士|24入|箱|4",
                            "*|4710000000028|麥香紅茶|600ml|瓶|6"};
         QTest::newRow((e + ": inquiries per date: two dates are two rows").constData())
             << engine << true << date
-            << QStringList{"1151201|4710000000011|黑松沙士|600ml|瓶|12", "1151201|4710000000028|麥香紅茶|600ml|瓶|6",
-                           "1151202|4710000000011|黑松沙士|600ml|瓶|3", "1151202|4710000000011|黑松沙士|24入|箱|4"};
+            << QStringList{
+                   "1151201|4710000000011|黑松沙士|600ml|瓶|12", "1151201|4710000000028|麥香紅茶|600ml|瓶|6",
+                   "1151202|4710000000011|黑松沙士|600ml|瓶|3", "1151202|4710000000011|黑松沙士|24入|箱|4"};
     }
 }
 
@@ -314,8 +330,10 @@ void TestSlipSummary::sums()
          {{Cola, 10, 2}, {Tea, 5, 1}});
     // Units and specifications matter only to the inquiry summary, and only it trims them.
     const Line box = inquiry ? Line{Cola, 4, 0, QStringLiteral("箱"), QStringLiteral("24入")} : Line{Cola, 4};
-    const Line blanks = inquiry ? Line{Cola, 3, 0, QStringLiteral("瓶 "), QStringLiteral(" 600ml ")} : Line{Cola, 3};
-    slip(f, code, SalesFixture::StoreA, QStringLiteral("110101000002"), QStringLiteral("1151202"), {box, blanks});
+    const Line blanks =
+        inquiry ? Line{Cola, 3, 0, QStringLiteral("瓶 "), QStringLiteral(" 600ml ")} : Line{Cola, 3};
+    slip(f, code, SalesFixture::StoreA, QStringLiteral("110101000002"), QStringLiteral("1151202"),
+         {box, blanks});
     SlipSummary s(inquiry ? SummarySetup::inquiries() : SummarySetup::orders(), f.central(), f.prompter);
     SlipCriteria c = range(QStringLiteral("1151201"), QStringLiteral("1151202"));
     QCOMPARE(s.querySlips(c, SalesFixture::Supplier), SlipSummary::QueryOutcome::Listed);
@@ -336,8 +354,8 @@ void TestSlipSummary::numberLines_data()
         << QStringList{"110101000001", "110101000002", "110101000003", "110101000004", "110101000005"}
         << QStringList{"   110101000001   110101000002   110101000003   110101000004", "   110101000005"};
     QTest::newRow("a line of exactly 59 characters still takes one more")
-        << QStringList{"110101000001", "110101000002", "110101000003", "11010100004", "110101000005",
-                       "110101000006"}
+        << QStringList{"110101000001", "110101000002", "110101000003",
+                       "11010100004",  "110101000005", "110101000006"}
         << QStringList{"   110101000001   110101000002   110101000003   11010100004   110101000005",
                        "   110101000006"};
 }
@@ -365,7 +383,8 @@ void TestSlipSummary::vendorNames()
     Settings::instance().set(QStringLiteral("orders/summary_vendor_group"), QStringLiteral("8140"));
     // The inquiry summary reads the head store's group, and every store's when it is empty.
     QCOMPARE(inquiries.vendorName(SalesFixture::Vendor, SalesFixture::Head), QStringLiteral("大同一一零"));
-    QCOMPARE(inquiries.vendorName(SalesFixture::Vendor, QStringLiteral("814000")), QStringLiteral("大同八一四"));
+    QCOMPARE(inquiries.vendorName(SalesFixture::Vendor, QStringLiteral("814000")),
+             QStringLiteral("大同八一四"));
     QVERIFY(!inquiries.vendorName(SalesFixture::Vendor, QString()).isEmpty());
     QCOMPARE(inquiries.vendorName(SalesFixture::Vendor, QStringLiteral("999900")), QString());
     QCOMPARE(orders.storeShortName(SalesFixture::StoreB), QStringLiteral("好鄰居二店"));
@@ -378,7 +397,8 @@ void TestSlipSummary::refusals()
     SalesFixture f(engine, QStringLiteral("sumrefuse"));
     links(f);
     // A picked-up slip without lines lists, but sums to nothing.
-    slip(f, QStringLiteral("P"), SalesFixture::StoreA, QStringLiteral("110101000001"), QStringLiteral("1151201"), {});
+    slip(f, QStringLiteral("P"), SalesFixture::StoreA, QStringLiteral("110101000001"),
+         QStringLiteral("1151201"), {});
     SlipSummary s(SummarySetup::orders(), f.central(), f.prompter);
 
     SlipCriteria none = range(QString(), QStringLiteral("1151201"));
@@ -404,7 +424,8 @@ void TestSlipSummary::leftOverTempTable()
     QFETCH(QString, engine);
     SalesFixture f(engine, QStringLiteral("sumtemp"));
     links(f);
-    slip(f, QStringLiteral("P"), SalesFixture::StoreA, QStringLiteral("110101000001"), QStringLiteral("1151201"), {{}});
+    slip(f, QStringLiteral("P"), SalesFixture::StoreA, QStringLiteral("110101000001"),
+         QStringLiteral("1151201"), {{}});
     // A table of the same name left behind by a run cut short, with other columns.
     const SqlDialect &d = f.central().dialect();
     f.exec(d.createTempTable(QStringLiteral("oe023tmp1"), QStringLiteral("junk ") + d.textType(3)));
@@ -441,9 +462,10 @@ void TestSlipSummary::printedOrderSummary()
     QVERIFY(w.formChoice(SummaryForm::ByItem)->isChecked());
     QCOMPARE(w.areaBox()->itemText(1), QStringLiteral("01北區"));
     for (QWidget *child : w.body()->findChildren<QWidget *>()) {
-        if (qobject_cast<QPushButton *>(child) || qobject_cast<QLineEdit *>(child) || qobject_cast<QLabel *>(child) ||
-            qobject_cast<QComboBox *>(child) || qobject_cast<QRadioButton *>(child) ||
-            qobject_cast<QGroupBox *>(child) || qobject_cast<QTableWidget *>(child)) {
+        if (qobject_cast<QPushButton *>(child) || qobject_cast<QLineEdit *>(child) ||
+            qobject_cast<QLabel *>(child) || qobject_cast<QComboBox *>(child) ||
+            qobject_cast<QRadioButton *>(child) || qobject_cast<QGroupBox *>(child) ||
+            qobject_cast<QTableWidget *>(child)) {
             QVERIFY2(!child->objectName().isEmpty(), child->metaObject()->className());
             QVERIFY2(!child->accessibleName().isEmpty(), qPrintable(child->objectName()));
         }
@@ -470,9 +492,10 @@ void TestSlipSummary::printedOrderSummary()
     QTest::mouseClick(w.printButton(), Qt::LeftButton);
     QCOMPARE(w.lastOutcome(), ReportOutcome::PrintedDirectly);
     const QString byItem = test::pdfText(w.lastPdf());
-    for (const char *expected : {"<oe023a>", "單品別數量總表", "客戶商區：01北區", "總店店碼：110100好鄰居總部",
-                                 "單據日期:1151201~1151231", "列印日期:", "列印時間:", "列印頁次:", "單品條碼",
-                                 "品名", "規格", "數量", "單位", "4710000000011黑松沙士600ml52瓶", "訂單號碼如下："})
+    for (const char *expected :
+         {"<oe023a>", "單品別數量總表", "客戶商區：01北區", "總店店碼：110100好鄰居總部",
+          "單據日期:1151201~1151231", "列印日期:", "列印時間:", "列印頁次:", "單品條碼", "品名", "規格",
+          "數量", "單位", "4710000000011黑松沙士600ml52瓶", "訂單號碼如下："})
         QVERIFY2(byItem.contains(QString::fromUtf8(expected)), expected);
     // Four numbers fill the first line of the list; the fifth begins the next.
     const QStringList lines = pdfLines(w.lastPdf());
@@ -483,14 +506,16 @@ void TestSlipSummary::printedOrderSummary()
     w.formChoice(SummaryForm::ByDate)->setChecked(true);
     QTest::mouseClick(w.printButton(), Qt::LeftButton);
     const QString byDate = test::pdfText(w.lastPdf());
-    for (const char *expected : {"<oe023b>", "日期別單品項總表", "單據日期:1151201~1151231", "11512014710000000011黑松沙士600ml12瓶",
-                                 "11512054710000000011黑松沙士600ml10瓶"})
+    for (const char *expected :
+         {"<oe023b>", "日期別單品項總表", "單據日期:1151201~1151231", "11512014710000000011黑松沙士600ml12瓶",
+          "11512054710000000011黑松沙士600ml10瓶"})
         QVERIFY2(byDate.contains(QString::fromUtf8(expected)), expected);
 
     w.formChoice(SummaryForm::BySlip)->setChecked(true);
     QTest::mouseClick(w.printButton(), Qt::LeftButton);
     const QString bySlip = test::pdfText(w.lastPdf());
-    for (const char *expected : {"<oe023c>", "單號別單品項總表", "單據編號", "1101010000014710000000011黑松沙士600ml12瓶"})
+    for (const char *expected :
+         {"<oe023c>", "單號別單品項總表", "單據編號", "1101010000014710000000011黑松沙士600ml12瓶"})
         QVERIFY2(bySlip.contains(QString::fromUtf8(expected)), expected);
     QVERIFY(f.prompter.texts.isEmpty());
 }
@@ -503,10 +528,11 @@ void TestSlipSummary::printedInquirySummary()
     SalesFixture f(engine, QStringLiteral("sumprintinq"));
     Settings::instance().set(QStringLiteral("print/pdf_folder"), m_pdfDir.path());
     links(f);
-    slip(f, QStringLiteral("0"), SalesFixture::StoreB, QStringLiteral("110102000001"), QStringLiteral("1151201"),
+    slip(f, QStringLiteral("0"), SalesFixture::StoreB, QStringLiteral("110102000001"),
+         QStringLiteral("1151201"),
          {{Cola, 10, 2}, {Cola, 4, 0, QStringLiteral("箱"), QStringLiteral("24入")}});
-    slip(f, QStringLiteral("0"), SalesFixture::StoreB, QStringLiteral("110102000002"), QStringLiteral("1151203"),
-         {{Cola, 6, 0}});
+    slip(f, QStringLiteral("0"), SalesFixture::StoreB, QStringLiteral("110102000002"),
+         QStringLiteral("1151203"), {{Cola, 6, 0}});
 
     InquirySummaryWindow w;
     w.show();
@@ -525,15 +551,17 @@ void TestSlipSummary::printedInquirySummary()
     QTest::mouseClick(w.printButton(), Qt::LeftButton);
     QCOMPARE(w.lastOutcome(), ReportOutcome::PrintedDirectly);
     const QString byItem = test::pdfText(w.lastPdf());
-    for (const char *expected : {"<oe063a>", "單品別數量總表", "4710000000011黑松沙士24入4箱",
-                                 "4710000000011黑松沙士600ml18瓶", "詢價單號碼如下：", "110102000001110102000002"})
+    for (const char *expected :
+         {"<oe063a>", "單品別數量總表", "4710000000011黑松沙士24入4箱", "4710000000011黑松沙士600ml18瓶",
+          "詢價單號碼如下：", "110102000001110102000002"})
         QVERIFY2(byItem.contains(QString::fromUtf8(expected)), expected);
 
     w.formChoice(SummaryForm::ByDate)->setChecked(true);
     QTest::mouseClick(w.printButton(), Qt::LeftButton);
     const QString byDate = test::pdfText(w.lastPdf());
-    for (const char *expected : {"<oe063b>", "日期別單品項總表", "單據日期:1151201~1151203",
-                                 "11512014710000000011黑松沙士600ml12瓶", "11512034710000000011黑松沙士600ml6瓶"})
+    for (const char *expected :
+         {"<oe063b>", "日期別單品項總表", "單據日期:1151201~1151203", "11512014710000000011黑松沙士600ml12瓶",
+          "11512034710000000011黑松沙士600ml6瓶"})
         QVERIFY2(byDate.contains(QString::fromUtf8(expected)), expected);
     QVERIFY(f.prompter.texts.isEmpty());
 }
