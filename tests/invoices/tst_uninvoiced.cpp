@@ -3,6 +3,8 @@
 
 #include "tests/salesinfo/SalesFixture.h"
 
+#include "admin/DemoData.h"
+#include "foundation/schema/SchemaBuilder.h"
 #include "invoices/UninvoicedList.h"
 #include "invoices/UninvoicedWindow.h"
 
@@ -91,6 +93,8 @@ private Q_SLOTS:
     void sortOrders();
     void window_data() { engineRows(); }
     void window();
+    void demoShowsRecords_data() { engineRows(); }
+    void demoShowsRecords();
 };
 
 void TestUninvoiced::whichRecords()
@@ -315,6 +319,41 @@ void TestUninvoiced::window()
     QCOMPARE(f.prompter.texts.takeLast(), QStringLiteral("找不到任何資料 !"));
     QCOMPARE(w.model()->rowCount(), 2);
     QCOMPARE(w.recordField(QStringLiteral("bran_comp"))->text(), SalesFixture::StoreB);
+    QVERIFY(f.prompter.texts.isEmpty());
+}
+
+void TestUninvoiced::demoShowsRecords()
+{
+    QFETCH(QString, engine);
+    SalesFixture f(engine, QStringLiteral("uninvdemo"));
+    const Db credentials = test::openOrFail(test::freshDatabase(engine, QStringLiteral("uninvdemocred")),
+                                            QStringLiteral("democredentials"));
+    DbError e;
+    QVERIFY2(schema::SchemaBuilder(credentials, schema::credentials()).upgrade(&e), qPrintable(e.detail()));
+    admin::DemoOptions options;
+    options.today = f.clock.serverNow().date();
+    admin::DemoResult result;
+    {
+        Transaction a(f.central());
+        Transaction b(credentials);
+        QVERIFY2(admin::fillDemo(f.central(), credentials, options, &result, &e), qPrintable(e.detail()));
+        QVERIFY(a.commit());
+        QVERIFY(b.commit());
+    }
+    const auto suppliers =
+        f.central().records(QStringLiteral("select distinct comp_no from fctycomp order by comp_no"));
+    QVERIFY(!suppliers.empty());
+    for (const QSqlRecord &s : suppliers) {
+        const QString supplier = Db::text(s.value(0));
+        UninvoicedList l(f.central(), f.prompter);
+        const QString vendor = l.loadVendor(supplier);
+        QCOMPARE(l.query(QStringLiteral("%"), QString(), UninvoicedList::Sort::SlipNo),
+                 UninvoicedList::Outcome::Found);
+        const QStringList slips = listed(l);
+        QVERIFY2(slips.contains(QStringLiteral("IV1") + vendor), qPrintable(supplier));
+        QVERIFY(!slips.contains(QStringLiteral("IV2") + vendor));
+        QVERIFY(!slips.contains(QStringLiteral("IV3") + vendor));
+    }
     QVERIFY(f.prompter.texts.isEmpty());
 }
 
