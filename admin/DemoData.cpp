@@ -3,6 +3,7 @@
 
 #include "admin/DemoClaims.h"
 #include "admin/DemoCompany.h"
+#include "admin/DemoInvoices.h"
 #include "admin/DemoQuotations.h"
 #include "admin/DemoSalesInfo.h"
 
@@ -380,7 +381,8 @@ bool DemoBuilder::run(DbError *error)
         return false;
     // The company-data windows' requests and joint-purchase slips sit on the rows written above.
     if (!demo::writeCompanyRequests(m_central, m_today, error) ||
-        !demo::writeJointPurchaseSlips(m_central, m_today, error))
+        !demo::writeJointPurchaseSlips(m_central, m_today, error) ||
+        !demo::writeUninvoicedRecords(m_central, m_today, error))
         return false;
     if (!demo::writeQuotations(m_central, m_today, error))
         return false;

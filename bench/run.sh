@@ -10,3 +10,4 @@ bash "$here/numbering/numbering.sh"
 bash "$here/orders/orders.sh" "${1:-100}" || echo "bench_orders: target missed" >&2
 bash "$here/replenishment/replenishment.sh" || echo "bench_replenishment: target missed" >&2
 bash "$here/salesinfo/salesinfo.sh" "${1:-100}" || echo "bench_salesinfo: target missed" >&2
+bash "$here/summaries/summaries.sh" "${1:-100}" || echo "bench_summaries: target missed" >&2

@@ -7,6 +7,7 @@
 #include "foundation/dialogs/HelpText.h"
 #include "foundation/dialogs/HelpWindow.h"
 #include "foundation/library/ImLib.h"
+#include "invoices/UninvoicedWindow.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -31,6 +32,7 @@ std::map<Target, BilldeskMainWindow::WindowFactory> &factories()
          [](QWidget *parent) -> QDialog * { return new claims::ClaimSlipWindow(true, parent); }},
         {Target::ClaimPassword,
          [](QWidget *parent) -> QDialog * { return new claims::ClaimPasswordWindow(parent); }},
+        {Target::Uninvoiced, [](QWidget *parent) -> QDialog * { return new invoices::UninvoicedWindow(parent); }},
     };
     return registry;
 }

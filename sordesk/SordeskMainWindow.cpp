@@ -11,6 +11,7 @@
 #include "company/CompanyDataWindow.h"
 #include "company/PickupPasswordWindow.h"
 #include "company/RegistrationChangeWindow.h"
+#include "invoices/UninvoicedWindow.h"
 #include "jointpurchase/JointPurchaseWindow.h"
 #include "orders/OrderWindow.h"
 #include "quotations/QuotationWindow.h"
@@ -22,6 +23,7 @@
 #include "salesinfo/RealTimeSalesWindow.h"
 #include "salesinfo/Sales28Window.h"
 #include "salesinfo/VendorItemsWindow.h"
+#include "summaries/SlipSummaryWindow.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -42,6 +44,11 @@ std::map<Target, SordeskMainWindow::WindowFactory> &factories()
 {
     static std::map<Target, SordeskMainWindow::WindowFactory> registry{
         {Target::OrderQuery, [](QWidget *parent) -> QDialog * { return new orders::OrderWindow(parent); }},
+        {Target::OrderReports,
+         [](QWidget *parent) -> QDialog * { return new summaries::OrderSummaryWindow(parent); }},
+        {Target::InquirySummary,
+         [](QWidget *parent) -> QDialog * { return new summaries::InquirySummaryWindow(parent); }},
+        {Target::Uninvoiced, [](QWidget *parent) -> QDialog * { return new invoices::UninvoicedWindow(parent); }},
         {Target::ReplenishmentTable,
          [](QWidget *parent) -> QDialog * { return new replenishment::SuggestionTableWindow(parent); }},
         {Target::SuggestionSlips,

@@ -36,6 +36,8 @@
 #include "salesinfo/Sales28Window.h"
 #include "salesinfo/VendorItemsWindow.h"
 #include "sordesk/SordeskMainWindow.h"
+#include "summaries/SlipSummaryWindow.h"
+#include "invoices/UninvoicedWindow.h"
 #include "tests/orders/OrdersFixture.h"
 
 #include <QAbstractButton>
@@ -161,6 +163,9 @@ const QList<WindowCase> &windows()
         {"sordeskx: item sales and stock", [](OrdersFixture &) { return shown(new salesinfo::ItemStockWindow); }},
         {"sordeskx: item ranking", [](OrdersFixture &) { return shown(new salesinfo::ItemRankingWindow); }},
         {"sordeskx: real-time sales", [](OrdersFixture &) { return shown(new salesinfo::RealTimeSalesWindow); }},
+        {"sordeskx: order summary", [](OrdersFixture &) { return shown(new summaries::OrderSummaryWindow); }},
+        {"sordeskx: inquiry summary", [](OrdersFixture &) { return shown(new summaries::InquirySummaryWindow); }},
+        {"sordeskx: uninvoiced shipments", [](OrdersFixture &) { return shown(new invoices::UninvoicedWindow); }},
         {"sordeskx: company data", [](OrdersFixture &) { return shown(new company::CompanyDataWindow); }},
         {"sordeskx: pick-up passwords", [](OrdersFixture &) { return shown(new company::PickupPasswordWindow); }},
         {"sordeskx: registration change request",

@@ -228,7 +228,7 @@ void TestBilldesk::menuAsCaptioned()
         {QStringLiteral("panel2"), QStringLiteral("2.請款單進度查詢         "), true},
         {QStringLiteral("panel3"), QStringLiteral("3.請款單網路批次郵寄     "), false},
         {QStringLiteral("panel5"), QStringLiteral("5.請款密碼修改           "), true},
-        {QStringLiteral("panel6"), QStringLiteral("  6.未附發票出貨明細表"), false},
+        {QStringLiteral("panel6"), QStringLiteral("  6.未附發票出貨明細表"), true},
         {QStringLiteral("blankPanel1"), QString(), true},
         {QStringLiteral("blankPanel2"), QString(), true},
         {QStringLiteral("blankPanel3"), QString(), true},
