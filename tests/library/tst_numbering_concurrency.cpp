@@ -76,27 +76,6 @@ int workerSlip(const QStringList &args)
     return 0;
 }
 
-// --worker bare URL COUNT GOFILE: the same counter advanced by a bare UPDATE ... RETURNING loop,
-// the floor the library's numbering is measured against.
-int workerBare(const QStringList &args)
-{
-    if (!openWorkerConnections(args.value(0)))
-        return 2;
-    const int count = args.value(1).toInt();
-    const Db db(Connections::DBS);
-    waitForStart(args.value(2));
-    QByteArray out;
-    for (int i = 0; i < count; ++i) {
-        const QVariant v =
-            db.scalar(QStringLiteral("update sactrl set curr_no = curr_no + 1 where ctrl_code = :c "
-                                     "and lead_code = :l returning curr_no"),
-                      {{QStringLiteral("c"), kCtrl}, {QStringLiteral("l"), kLead}});
-        out += QByteArray::number(v.toLongLong()) + '\n';
-    }
-    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
-    return 0;
-}
-
 // --worker lock URL ROUNDS LOGID MARKER GOFILE: takes the one lock ROUNDS times; while holding it,
 // creates MARKER exclusively (failing means someone else holds it too), then removes it and unlocks.
 int workerLock(const QStringList &args)
@@ -165,8 +144,6 @@ int runWorker(const QStringList &args)
         return workerSetup(rest);
     if (mode == QLatin1String("slip"))
         return workerSlip(rest);
-    if (mode == QLatin1String("bare"))
-        return workerBare(rest);
     if (mode == QLatin1String("lock"))
         return workerLock(rest);
     if (mode == QLatin1String("takeover"))
