@@ -43,22 +43,23 @@ reset_counter() { "${psql[@]}" -d numbering -c "update sactrl set curr_no = 0 wh
 run_library() {
     local go="$work/go-$1" pids=() i
     for i in $(seq 1 "$workers"); do
-        "$worker" --worker slip "$url" "$count" "$go" >"$work/slip-$1-$i.out" &
+        "$worker" --worker slip "$url" "$count" "$go" >"$work/slip-$1-$i.out" 2>"$work/slip-$1-$i.err" &
         pids+=($!)
     done
     sleep 1
     local start end
-    start=$(date +%s.%N)
+    start=$(date +%s%3N)
     touch "$go"
     for p in "${pids[@]}"; do wait "$p"; done
-    end=$(date +%s.%N)
+    # From the start signal to the last worker's last number (each worker notes when it was done).
+    end=$(sed -n 's/^done at //p' "$work"/slip-"$1"-*.err | sort -n | tail -1)
     local distinct
     distinct=$(cat "$work"/slip-"$1"-*.out | sort -u | wc -l)
     if [ "$distinct" != "$total" ]; then
         echo "FAIL: $total numbers handed out, only $distinct distinct" >&2
         exit 1
     fi
-    echo "scale=0; $total / ($end - $start)" | bc
+    echo "scale=0; $total * 1000 / ($end - $start)" | bc
 }
 
 run_pgbench() {

@@ -11,6 +11,7 @@
 #include "tests/common/TestDatabases.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -72,6 +73,8 @@ int workerSlip(const QStringList &args)
     QByteArray out;
     for (int i = 0; i < count; ++i)
         out += ImLib::instance().nextSlipNo(kCtrl, kLead).toLatin1() + '\n';
+    // When the last number came, for the benchmark's clock: the process's exit is no part of it.
+    std::fprintf(stderr, "done at %lld\n", QDateTime::currentMSecsSinceEpoch());
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     return 0;
 }
