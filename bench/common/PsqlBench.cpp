@@ -1,6 +1,7 @@
 #include "bench/common/PsqlBench.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSqlRecord>
 
@@ -64,6 +65,86 @@ QStringList psqlArgs(const DbUrl &url)
             QStringLiteral("-p"), QString::number(url.port),
             QStringLiteral("-U"), url.user,
             QStringLiteral("-d"), url.database};
+}
+
+QString filled(const QString &sql, const Params &params)
+{
+    static const QRegularExpression placeholder(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
+    QString text;
+    qsizetype last = 0;
+    for (auto it = placeholder.globalMatch(sql); it.hasNext();) {
+        const auto m = it.next();
+        text += sql.mid(last, m.capturedStart() - last) + literal(params.value(m.captured(1)));
+        last = m.capturedEnd();
+    }
+    return text + sql.mid(last);
+}
+
+namespace {
+
+QString trimmedRow(const QStringList &fields)
+{
+    QStringList out;
+    for (QString f : fields) {
+        while (f.endsWith(QLatin1Char(' ')))
+            f.chop(1);
+        out << f;
+    }
+    return out.join(QLatin1Char('|'));
+}
+
+} // namespace
+
+QStringList psqlRows(const DbUrl &url, const QString &sql)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!url.password.isEmpty())
+        env.insert(QStringLiteral("PGPASSWORD"), url.password);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("psql"), psqlArgs(url) << QStringLiteral("-A") << QStringLiteral("-t")
+                                                  << QStringLiteral("-F") << QStringLiteral("\x1f")
+                                                  << QStringLiteral("-c") << sql);
+    p.waitForFinished(300000);
+    QStringList rows;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (!line.isEmpty())
+            rows << trimmedRow(line.split(QChar(0x1f)));
+    }
+    const QString err = QString::fromUtf8(p.readAllStandardError()).trimmed();
+    if (!err.isEmpty())
+        out() << "psql: " << err << "\n";
+    return rows;
+}
+
+QString rowText(const QSqlRecord &record)
+{
+    QStringList fields;
+    for (int i = 0; i < record.count(); ++i)
+        fields << Db::text(record.value(i));
+    return trimmedRow(fields);
+}
+
+bool verdict(const QString &name, double ratio, double target, bool atLeast, const QString &detail,
+             bool resultsRight)
+{
+    const bool pass = resultsRight && ratio > 0 && (atLeast ? ratio >= target : ratio <= target);
+    const QString line = QStringLiteral("%1 %2  ratio %3 (target %4 %5)%6")
+                             .arg(name.leftJustified(28))
+                             .arg(pass ? QStringLiteral("PASS") : QStringLiteral("FAIL"))
+                             .arg(ratio, 0, 'f', 2)
+                             .arg(atLeast ? QStringLiteral(">=") : QStringLiteral("<="))
+                             .arg(target, 0, 'f', 2)
+                             .arg(detail.isEmpty() ? QString() : QStringLiteral("  ") + detail);
+    out() << line << "\n";
+    out().flush();
+    const QString summary = qEnvironmentVariable("RAVO_BENCH_SUMMARY");
+    if (!summary.isEmpty()) {
+        QFile f(summary);
+        if (f.open(QIODevice::Append | QIODevice::Text))
+            f.write(line.toUtf8() + '\n');
+    }
+    return pass;
 }
 
 namespace {
@@ -140,22 +221,14 @@ double PsqlSession::run(const Case &c)
 
 void explain(const Db &db, const Case &c)
 {
-    static const QRegularExpression placeholder(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
     for (const auto &[sql, params] : c.statements) {
         if (!sql.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive))
             continue;
-        QString filled;
-        qsizetype last = 0;
-        for (auto it = placeholder.globalMatch(sql); it.hasNext();) {
-            const auto m = it.next();
-            filled += sql.mid(last, m.capturedStart() - last) + literal(params.value(m.captured(1)));
-            last = m.capturedEnd();
-        }
-        filled += sql.mid(last);
+        const QString filledSql = filled(sql, params);
         DbError error;
-        out() << "-- " << filled << "\n";
+        out() << "-- " << filledSql << "\n";
         for (const QSqlRecord &row :
-             db.records(QStringLiteral("explain (analyze, buffers) ") + filled, {}, &error))
+             db.records(QStringLiteral("explain (analyze, buffers) ") + filledSql, {}, &error))
             out() << row.value(0).toString() << "\n";
         if (error)
             out() << "explain failed: " << error.text() << "\n";
@@ -193,19 +266,31 @@ bool compare(const DbUrl &url, const std::vector<Case> &cases, int repeats, doub
                 pairs.push_back(ours[i] / theirs[i]);
         }
         const double ratio = median(pairs);
-        const bool met = ratio > 0 && ratio <= target;
-        allWithin = allWithin && met;
-        out() << QStringLiteral("%1: program %2 ms, psql %3 ms (medians of %4 runs; fastest %5 / %6 ms),"
-                                " ratio %7 %8\n")
+        out() << QStringLiteral("%1: program %2 ms, psql %3 ms (medians of %4 runs; fastest %5 / %6 ms)\n")
                      .arg(c.title)
                      .arg(median(ours), 0, 'f', 2)
                      .arg(median(theirs), 0, 'f', 2)
                      .arg(repeats)
                      .arg(*std::min_element(ours.begin(), ours.end()), 0, 'f', 2)
-                     .arg(theirs.empty() ? 0.0 : *std::min_element(theirs.begin(), theirs.end()), 0, 'f', 2)
-                     .arg(ratio, 0, 'f', 2)
-                     .arg(met ? QStringLiteral("(target <= %1: met)").arg(target)
-                              : QStringLiteral("(target <= %1: MISSED)").arg(target));
+                     .arg(theirs.empty() ? 0.0 : *std::min_element(theirs.begin(), theirs.end()), 0, 'f', 2);
+        // A fast answer that differs from psql's is no answer: the rows are compared before the time counts.
+        bool same = true;
+        QString detail;
+        if (c.programRows) {
+            const QStringList ours = c.programRows();
+            QStringList theirs;
+            for (const QString &sql : c.checkSql)
+                theirs += psqlRows(url, sql);
+            same = ours == theirs;
+            detail = same ? QStringLiteral("results agree (%1 lines)").arg(ours.size())
+                          : QStringLiteral("RESULTS DIFFER from psql's");
+            if (!same) {
+                out() << "  program: " << ours.mid(0, 5).join(QStringLiteral(" / ")) << "\n";
+                out() << "  psql:    " << theirs.mid(0, 5).join(QStringLiteral(" / ")) << "\n";
+            }
+        }
+        const bool met = verdict(c.title, ratio, target, false, detail, same);
+        allWithin = allWithin && met;
         if (afterCase)
             afterCase(c);
         out().flush();

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Document numbering under contention on a throw-away PostgreSQL server on loopback: WORKERS
-# processes (default 16) each take COUNT numbers (default 2000) from one counter through the
-# library's next_slip_no, then the same through a bare UPDATE ... RETURNING loop. Checks that every
-# number was handed out once and reports both throughputs.
+# Document numbering under contention on a throw-away PostgreSQL server on loopback:
+#   numbering.sh [WORKERS] [COUNT] [ROUNDS]
+# WORKERS processes (default 16) each take COUNT numbers (default 2000) from one counter through the
+# library's next_slip_no; then pgbench runs the very statement the library sends (the same update of
+# the same row, prepared, WORKERS clients x COUNT transactions). The two sides take turns ROUNDS times
+# (default 3) from the same counter state; the medians are compared. Every number the library handed
+# out must be distinct, and the throughput must reach 80 % of pgbench's.
 # The workers are the child processes of the concurrency test (tests/library).
 set -euo pipefail
-src="$(cd "$(dirname "$0")/../.." && pwd)"
+here="$(cd "$(dirname "$0")" && pwd)"
+src="$(cd "$here/../.." && pwd)"
+. "$src/bench/common/verdict.sh"
 build="${RAVO_BUILD_DIR:-$src/build}"
 workers="${1:-16}"
 count="${2:-2000}"
+rounds="${3:-3}"
 port="${RAVO_BENCH_PG_PORT:-55441}"
 worker="$build/tests/library/tst_numbering_concurrency"
 [ -x "$worker" ] || { echo "build first: $worker is missing" >&2; exit 1; }
@@ -18,40 +24,61 @@ work="$(mktemp -d /tmp/ravo-bench-num-out.XXXXXX)"
 cleanup() { "$src/scripts/pg-test-server.sh" stop "$pgdir"; rm -rf "$pgdir" "$work"; }
 trap cleanup EXIT
 "$src/scripts/pg-test-server.sh" start "$pgdir" "$port"
-psql=(psql -h 127.0.0.1 -p "$port" -U postgres -q -v ON_ERROR_STOP=1)
+psql=(psql -X -h 127.0.0.1 -p "$port" -U postgres -q -v ON_ERROR_STOP=1)
 "${psql[@]}" -c "create database numbering"
 url="postgresql://postgres@127.0.0.1:$port/numbering"
 "$worker" --worker setup "$url"
+# The counter row exists before either side starts, and both sides see it analysed.
+"${psql[@]}" -d numbering -c "insert into sactrl (ctrl_code, lead_code, ctrl_name, curr_no) values ('9', '100001', '銷貨單', 0)" -c "analyze"
 
-# run MODE: starts the workers, releases them together, prints the elapsed seconds.
-run() {
-    local mode="$1" go="$work/go-$1"
-    local pids=()
+# The statement the library sends for ctrl_code 9 / lead_code 100001, with its values as literals.
+cat >"$work/next.sql" <<'SQL'
+update sactrl set curr_no = curr_no + 1, ctrl_name = '銷貨單' where ctrl_code = '9' and lead_code = '100001' and curr_no < 999900 returning curr_no;
+SQL
+
+total=$((workers * count))
+reset_counter() { "${psql[@]}" -d numbering -c "update sactrl set curr_no = 0 where ctrl_code = '9'" -c "vacuum sactrl"; }
+
+# The library's side: starts the workers, releases them together, prints numbers per second.
+run_library() {
+    local go="$work/go-$1" pids=() i
     for i in $(seq 1 "$workers"); do
-        "$worker" --worker "$mode" "$url" "$count" "$go" >"$work/$mode-$i.out" &
+        "$worker" --worker slip "$url" "$count" "$go" >"$work/slip-$1-$i.out" 2>"$work/slip-$1-$i.err" &
         pids+=($!)
     done
     sleep 1
     local start end
-    start=$(date +%s.%N)
+    start=$(date +%s%3N)
     touch "$go"
     for p in "${pids[@]}"; do wait "$p"; done
-    end=$(date +%s.%N)
-    echo "$end - $start" | bc
+    # From the start signal to the last worker's last number (each worker notes when it was done).
+    end=$(sed -n 's/^done at //p' "$work"/slip-"$1"-*.err | sort -n | tail -1)
+    local distinct
+    distinct=$(cat "$work"/slip-"$1"-*.out | sort -u | wc -l)
+    if [ "$distinct" != "$total" ]; then
+        echo "FAIL: $total numbers handed out, only $distinct distinct" >&2
+        exit 1
+    fi
+    echo "scale=0; $total * 1000 / ($end - $start)" | bc
 }
 
-total=$((workers * count))
-lib_secs=$(run slip)
-distinct=$(cat "$work"/slip-*.out | sort -u | wc -l)
-last=$(cat "$work"/slip-*.out | sort | tail -1)
-if [ "$distinct" != "$total" ]; then
-    echo "FAIL: $total numbers handed out, only $distinct distinct" >&2
-    exit 1
-fi
-echo "next_slip_no: $total distinct numbers (last $last) in ${lib_secs}s: $(echo "$total / $lib_secs" | bc) numbers/s"
+run_pgbench() {
+    pgbench -n -M prepared -h 127.0.0.1 -p "$port" -U postgres -c "$workers" -j "$workers" -t "$count" \
+        -f "$work/next.sql" numbering 2>/dev/null |
+        sed -n 's/^tps = \([0-9.]*\) .*without initial connection time.*/\1/p' | cut -d. -f1
+}
 
-"${psql[@]}" -d numbering -c "update sactrl set curr_no = 0"
-bare_secs=$(run bare)
-bare_distinct=$(cat "$work"/bare-*.out | sort -u | wc -l)
-echo "bare UPDATE ... RETURNING: $bare_distinct distinct numbers in ${bare_secs}s: $(echo "$total / $bare_secs" | bc) numbers/s"
-echo "library / bare time: $(echo "scale=2; $lib_secs / $bare_secs" | bc)"
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
+: >"$work/lib" ; : >"$work/pgb"
+for r in $(seq 1 "$rounds"); do
+    reset_counter
+    lib=$(run_library "$r"); echo "$lib" >>"$work/lib"
+    reset_counter
+    pgb=$(run_pgbench); echo "$pgb" >>"$work/pgb"
+    echo "round $r: next_slip_no $lib numbers/s, pgbench $pgb numbers/s"
+done
+lib=$(median <"$work/lib"); pgb=$(median <"$work/pgb")
+ratio=$(echo "scale=2; $lib / $pgb" | bc)
+echo "next_slip_no: $workers processes x $count numbers, all distinct; median $lib numbers/s against pgbench's $pgb"
+verdict "numbering vs pgbench" "$ratio" ">=" 0.80 "($lib / $pgb numbers/s)"

@@ -2,15 +2,21 @@
 //
 //   bench_orders postgresql://user@host:port/db [REPEATS]
 //
-// For the supplier with the most store links it times, in this process, what the window runs: the
-// order query up to its first grid page (the count and the first page, as the grid reads them), once
-// by a store code and once by a slip date, and the pending-store list. psql then runs the very same
-// statements in one session kept open, each as PREPARE / EXECUTE / DEALLOCATE as the Qt driver sends
-// them, and its \timing is summed per run; the two sides take turns, and the median of the paired
-// ratios must be at most 1.2. The plans that give the times are printed with EXPLAIN (ANALYZE, BUFFERS).
+// For the supplier with the most store links it times, in this process, what the window's rules run:
+// the order query up to its first grid page (the count and the first page, as the grid reads them)
+// and the re-read of the first slip's header that follows, once by a store code and once by a slip
+// date, and the pending-store list. psql then runs the very same statements in one session kept
+// open, each as PREPARE / EXECUTE / DEALLOCATE as the Qt driver sends them, and its \timing is summed
+// per run; the two sides take turns, and the median of the paired ratios must be at most 1.2. Both
+// sides start alike: the database is analysed once by the caller (orders.sh) before either connects,
+// and the program works on a connection of its own opened as a user's start opens it, not on the
+// one that looked the platform over. The rows each side found are compared before the time counts.
+// The plans that give the times are printed with EXPLAIN (ANALYZE, BUFFERS).
 
 #include "bench/common/PsqlBench.h"
+#include "foundation/Clock.h"
 #include "foundation/Connections.h"
+#include "foundation/Prompter.h"
 #include "foundation/DbUrl.h"
 #include "foundation/SessionContext.h"
 #include "foundation/schema/SchemaBuilder.h"
@@ -61,9 +67,7 @@ int main(int argc, char **argv)
         out() << "schema upgrade failed: " << e.detail() << "\n";
         return 2;
     }
-    db.run(QStringLiteral("vacuum analyze epuslpm"));
-    db.run(QStringLiteral("analyze fctycomp"));
-    out() << "schema upgraded and analysed in " << clock.elapsed() << " ms\n";
+    out() << "schema checked in " << clock.elapsed() << " ms\n";
 
     const auto top = db.records(QStringLiteral("select comp_no, count(*) from fctycomp group by comp_no"
                                                " order by 2 desc, 1 limit 1"));
@@ -90,24 +94,59 @@ int main(int argc, char **argv)
           << top.front().value(1).toInt() << " store links; store " << store << ", slip date " << date
           << "\n";
 
-    PagedQueryModel model;
-    model.setPageSize(OrderPickupRules::ResultPageSize);
+    // The program's own connection, opened the way the window's start opens it.
+    const QString programConnection = QStringLiteral("bench_program");
+    if (!openDbUrl(url, programConnection, false, &e)) {
+        out() << "cannot open " << url.display() << ": " << e.text() << "\n";
+        return 2;
+    }
+    const Db programDb(programConnection);
+    ScriptedPrompter prompter;
+    Prompter::setCurrent(&prompter);
+    OrderPickupRules rules(programDb, prompter, Clock::current());
+
     auto orderCase = [&](const QString &title, const OrderConditions &c) {
         Params params;
         const QString sql = orderSql::select(db.dialect(), c, company, &params);
         Params page = params;
         page.insert(QStringLiteral("ravo_page_n"), OrderPickupRules::ResultPageSize);
         page.insert(QStringLiteral("ravo_page_o"), 0);
+        const QString pageSql = sql + QStringLiteral(" limit :ravo_page_n offset :ravo_page_o");
+        // The first slip's key, for the header re-read the rules do after the query.
+        const auto first = db.records(pageSql, page);
+        Params key;
+        if (!first.empty()) {
+            for (const char *field : {"bran_comp", "slip_code", "slip_id"})
+                key.insert(QString::fromLatin1(field), first.front().value(QString::fromLatin1(field)));
+        }
         Case k;
         k.title = title;
         k.statements = {{QStringLiteral("select count(*) from (") + sql + QStringLiteral(") ravo_q"), params},
-                        {sql + QStringLiteral(" limit :ravo_page_n offset :ravo_page_o"), page}};
-        k.run = [&model, &db, sql, params] {
-            DbError error;
-            if (!model.setQuery(db, sql, params, &error))
-                out() << "query failed: " << error.detail() << "\n";
-            model.data(model.index(0, 0)); // the first visible row comes from the page already read
+                        {pageSql, page}};
+        if (!key.isEmpty())
+            k.statements.append({QStringLiteral("select * from epuslpm where bran_comp = :bran_comp"
+                                                " and slip_code = :slip_code and slip_id = :slip_id"),
+                                 key});
+        k.run = [&rules, c] {
+            OrderConditions conditions = c;
+            rules.query(conditions);
+            rules.result()->data(rules.result()->index(0, 0)); // the first visible row
         };
+        // The count, then the first page's slip keys.
+        k.programRows = [&rules] {
+            QStringList rows{QString::number(rules.resultCount())};
+            PagedQueryModel *m = rules.result();
+            for (int r = 0; r < std::min(rules.resultCount(), OrderPickupRules::ResultPageSize); ++r)
+                rows << QStringList{Db::text(m->value(r, QStringLiteral("bran_comp"))),
+                                    Db::text(m->value(r, QStringLiteral("slip_code"))),
+                                    Db::text(m->value(r, QStringLiteral("slip_id")))}
+                            .join(QLatin1Char('|'));
+            return rows;
+        };
+        k.checkSql = {bench::filled(k.statements[0].first, params),
+                      bench::filled(QStringLiteral("select bran_comp, slip_code, slip_id from (") + pageSql +
+                                        QStringLiteral(") ravo_p"),
+                                    page)};
         return k;
     };
     OrderConditions byStore;
@@ -122,18 +161,20 @@ int main(int argc, char **argv)
         k.title = QStringLiteral("pending-store list");
         const QString sql = orderSql::pendingStores(db.dialect());
         k.statements = {{sql, companyParam}};
-        k.run = [&db, sql, companyParam] {
-            DbError error;
-            const auto rows = db.records(sql, companyParam, &error);
-            if (error)
-                out() << "pending list failed: " << error.detail() << "\n";
+        k.run = [&rules] { rules.loadPendingStores(); };
+        k.programRows = [&rules] {
+            QStringList rows;
+            for (const auto &p : rules.pendingStores())
+                rows << p.store + QLatin1Char('|') + p.slipCode;
+            return rows;
         };
+        k.checkSql = {bench::filled(sql, companyParam)};
         cases.push_back(k);
     }
 
-    const bool allWithin = bench::compare(url, cases, repeats, 1.2, [&model](const Case &c) {
+    const bool allWithin = bench::compare(url, cases, repeats, 1.2, [&rules](const Case &c) {
         if (c.title.startsWith(QStringLiteral("order query")))
-            out() << "  rows counted: " << model.rowCount() << "\n";
+            out() << "  rows counted: " << rules.resultCount() << "\n";
     });
     for (const Case &c : cases) {
         out() << "\n== plans: " << c.title << " ==\n";

@@ -10,6 +10,8 @@ scale="${1:-100}"
 bench="$build/bench/orders/bench_orders"
 [ -x "$bench" ] || { echo "build first: $bench is missing" >&2; exit 1; }
 if [ -n "${2:-}" ]; then
+    # Both sides start from the same analysed tables.
+    psql -X -q -d "$2" -c "vacuum analyze"
     exec "$bench" "$2"
 fi
 port="${RAVO_BENCH_PG_PORT:-55443}"
@@ -23,4 +25,6 @@ psql=(psql -X -h 127.0.0.1 -p "$port" -U postgres -q -v ON_ERROR_STOP=1)
 "${psql[@]}" -c "create database posdata" -c "create database dbsys"
 base="postgresql://postgres@127.0.0.1:$port"
 "$build/apps/platformctl" demo --central "$base/posdata" --credentials "$base/dbsys" --scale "$scale" --seed 1 >/dev/null
+# Analysed once after loading, before either side connects: neither gets statistics the other lacks.
+"${psql[@]}" -d posdata -c "vacuum analyze"
 "$bench" "$base/posdata"

@@ -11,6 +11,7 @@ bench="$build/bench/salesinfo/bench_salesinfo"
 [ -x "$bench" ] || { echo "build first: $bench is missing" >&2; exit 1; }
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 if [ -n "${2:-}" ]; then
+    psql -X -q -d "$2" -c "vacuum analyze"
     exec "$bench" "$2"
 fi
 port="${RAVO_BENCH_PG_PORT:-55444}"
@@ -24,4 +25,6 @@ psql=(psql -X -h 127.0.0.1 -p "$port" -U postgres -q -v ON_ERROR_STOP=1)
 "${psql[@]}" -c "create database posdata" -c "create database dbsys"
 base="postgresql://postgres@127.0.0.1:$port"
 "$build/apps/platformctl" demo --central "$base/posdata" --credentials "$base/dbsys" --scale "$scale" --seed 1 >/dev/null
+# Analysed once after loading, before either side connects: neither gets statistics the other lacks.
+"${psql[@]}" -d posdata -c "vacuum analyze"
 "$bench" "$base/posdata"

@@ -1,4 +1,5 @@
 #include "foundation/library/ImLib.h"
+#include "foundation/OneTrip.h"
 
 #include "foundation/Clock.h"
 #include "foundation/Connections.h"
@@ -129,10 +130,11 @@ qint64 advanceCounter(const Db &db, const QString &update, const QString &select
     // One increment: nullopt on a database error, 0 when no row under the limit was found.
     auto increment = [&]() -> std::optional<qint64> {
         if (returning) {
-            // One statement: the row lock (PostgreSQL) or the write lock (SQLite) makes reading the
-            // new value part of the increment.
+            // One statement in one round trip, with no transaction around it: the row lock
+            // (PostgreSQL) or the write lock (SQLite) makes reading the new value part of the
+            // increment.
             const QVariant v =
-                db.scalar(update + QStringLiteral(" returning curr_no"), params, &e, "advanceCounter");
+                scalarOneTrip(db, update + QStringLiteral(" returning curr_no"), params, &e, "advanceCounter");
             if (e)
                 return std::nullopt;
             return v.isValid() ? v.toLongLong() : 0;

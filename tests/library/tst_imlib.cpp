@@ -1,4 +1,5 @@
 #include "foundation/library/ImLib.h"
+#include "platform/Settings.h"
 #include "tests/library/LibraryFixture.h"
 
 #include <QTest>
@@ -643,6 +644,48 @@ private Q_SLOTS:
         QCOMPARE(lib.nextSlipNoP(QStringLiteral("O"), QStringLiteral("100001")),
                  QStringLiteral("100001000002"));
         QCOMPARE(name(f.company(), "O"), QString());
+    }
+
+    // Numbering keeps one prepared statement per server session for each counter table; a session
+    // that has lost it (a new session, a pooler's other session) prepares it again, and behind a
+    // transaction pooler nothing stays prepared by name. Either way the numbers run on unbroken.
+    void numberingPreparesOncePerSession_data()
+    {
+        QTest::addColumn<bool>("pooler");
+        QTest::newRow("direct") << false;
+        QTest::newRow("transaction pooler") << true;
+    }
+    void numberingPreparesOncePerSession()
+    {
+        QFETCH(bool, pooler);
+        RAVO_REQUIRE(test::postgresAvailable(), "PostgreSQL (RAVO_TEST_PG_URL)");
+        Settings::instance().set(QStringLiteral("database/transaction_pooler"),
+                                 pooler ? QStringLiteral("true") : QStringLiteral("false"));
+        struct Restore
+        {
+            ~Restore() { Settings::instance().set(QStringLiteral("database/transaction_pooler"), QStringLiteral("false")); }
+        } restore;
+        LibraryFixture f(QStringLiteral("postgresql"), QStringLiteral("onetrip"));
+        auto prepared = [&f](const char *table) {
+            return f.company()
+                .scalar(QStringLiteral("select count(*) from pg_prepared_statements where statement like :s"),
+                        {{"s", QStringLiteral("update %1 %").arg(QLatin1String(table))}})
+                .toInt();
+        };
+        QStringList got;
+        for (int i = 0; i < 3; ++i)
+            got << lib.nextSlipNo(QStringLiteral("9"), QStringLiteral("100001"));
+        QCOMPARE(got, (QStringList{"100001000001", "100001000002", "100001000003"}));
+        QCOMPARE(lib.nextId(QStringLiteral("9")), 1);
+        QCOMPARE(lib.nextId(QStringLiteral("9")), 2);
+        QCOMPARE(prepared("sactrl"), pooler ? 0 : 1);
+        QCOMPARE(prepared("ssidno"), pooler ? 0 : 1);
+
+        LibraryFixture::exec(f.company(), QStringLiteral("deallocate all"));
+        QCOMPARE(lib.nextSlipNo(QStringLiteral("9"), QStringLiteral("100001")), QStringLiteral("100001000004"));
+        QCOMPARE(lib.nextId(QStringLiteral("9")), 3);
+        QCOMPARE(prepared("sactrl"), pooler ? 0 : 1);
+        QVERIFY2(f.prompter.texts.isEmpty(), qPrintable(f.prompter.texts.join(QLatin1Char('|'))));
     }
 
     // --- Record locks --------------------------------------------------------------------------

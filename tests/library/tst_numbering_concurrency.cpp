@@ -11,6 +11,7 @@
 #include "tests/common/TestDatabases.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -72,27 +73,8 @@ int workerSlip(const QStringList &args)
     QByteArray out;
     for (int i = 0; i < count; ++i)
         out += ImLib::instance().nextSlipNo(kCtrl, kLead).toLatin1() + '\n';
-    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
-    return 0;
-}
-
-// --worker bare URL COUNT GOFILE: the same counter advanced by a bare UPDATE ... RETURNING loop,
-// the floor the library's numbering is measured against.
-int workerBare(const QStringList &args)
-{
-    if (!openWorkerConnections(args.value(0)))
-        return 2;
-    const int count = args.value(1).toInt();
-    const Db db(Connections::DBS);
-    waitForStart(args.value(2));
-    QByteArray out;
-    for (int i = 0; i < count; ++i) {
-        const QVariant v =
-            db.scalar(QStringLiteral("update sactrl set curr_no = curr_no + 1 where ctrl_code = :c "
-                                     "and lead_code = :l returning curr_no"),
-                      {{QStringLiteral("c"), kCtrl}, {QStringLiteral("l"), kLead}});
-        out += QByteArray::number(v.toLongLong()) + '\n';
-    }
+    // When the last number came, for the benchmark's clock: the process's exit is no part of it.
+    std::fprintf(stderr, "done at %lld\n", QDateTime::currentMSecsSinceEpoch());
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     return 0;
 }
@@ -165,8 +147,6 @@ int runWorker(const QStringList &args)
         return workerSetup(rest);
     if (mode == QLatin1String("slip"))
         return workerSlip(rest);
-    if (mode == QLatin1String("bare"))
-        return workerBare(rest);
     if (mode == QLatin1String("lock"))
         return workerLock(rest);
     if (mode == QLatin1String("takeover"))
