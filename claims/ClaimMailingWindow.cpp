@@ -156,9 +156,10 @@ ClaimMailingWindow::ClaimMailingWindow(QWidget *parent) : QDialog(parent)
         const int row = m_grid->currentIndex().row();
         if (row < 0)
             return;
-        if (row >= m_rules->parcel().size())
+        if (row >= m_rules->parcel().size()) {
             m_model->removeRow(row);
-        else
+            m_openRow = false;
+        } else
             m_rules->removeRow(row);
     });
     connect(m_navigator[6], &QPushButton::clicked, this, [this] {
@@ -167,8 +168,10 @@ ClaimMailingWindow::ClaimMailingWindow(QWidget *parent) : QDialog(parent)
     });
     connect(m_navigator[7], &QPushButton::clicked, this, &ClaimMailingWindow::postOpenRow);
     connect(m_navigator[8], &QPushButton::clicked, this, [this] {
-        if (hasOpenRow())
+        if (hasOpenRow()) {
             m_model->removeRow(m_model->rowCount() - 1);
+            m_openRow = false;
+        }
     });
     connect(m_navigator[9], &QPushButton::clicked, this, &ClaimMailingWindow::showParcel);
 
@@ -338,7 +341,7 @@ ClaimMailingWindow::~ClaimMailingWindow() = default;
 
 bool ClaimMailingWindow::hasOpenRow() const
 {
-    return m_model->rowCount() > m_rules->parcel().size();
+    return m_openRow && m_model->rowCount() > 0;
 }
 
 void ClaimMailingWindow::appendOpenRow()
@@ -349,6 +352,7 @@ void ClaimMailingWindow::appendOpenRow()
     m_model->insertRow(row);
     for (int c = 0; c < ColumnCount; ++c)
         m_model->setItem(row, c, new QStandardItem());
+    m_openRow = true;
     m_grid->setCurrentIndex(m_model->index(row, Store));
     m_grid->setFocus();
     m_send->setEnabled(true);
@@ -403,14 +407,26 @@ bool ClaimMailingWindow::postOpenRow()
     const int row = m_model->rowCount() - 1;
     // Commits a cell still in its editor.
     m_grid->setCurrentIndex(m_model->index(row, m_grid->currentIndex().column()));
-    auto cell = [this, row](int c) { return m_model->index(row, c).data().toString().left(kMaxLength[c]); };
-    if (cell(SlipNo).trimmed().isEmpty()) {
-        // A new row without a claim slip number is dropped rather than refused.
-        m_model->removeRow(row);
+    QStringList cells;
+    for (int c = 0; c < ColumnCount; ++c)
+        cells << m_model->index(row, c).data().toString().left(kMaxLength[c]);
+    m_model->removeRow(row);
+    m_openRow = false;
+    // A new row without a claim slip number is dropped rather than refused.
+    if (cells.at(SlipNo).trimmed().isEmpty())
         return true;
-    }
-    // A posted row comes back through parcelChanged as a row of the parcel.
-    return m_rules->postRow(ParcelRow{cell(Store), cell(Vendor), cell(SlipNo), cell(AuthCodeColumn), QString()});
+    // A posted row comes back through parcelChanged as a row of the parcel; a refused one is put
+    // back as it was typed.
+    if (m_rules->postRow(ParcelRow{cells.at(Store), cells.at(Vendor), cells.at(SlipNo), cells.at(AuthCodeColumn),
+                                   QString()}))
+        return true;
+    QList<QStandardItem *> items;
+    for (const QString &v : std::as_const(cells))
+        items << new QStandardItem(v);
+    m_model->appendRow(items);
+    m_openRow = true;
+    m_grid->setCurrentIndex(m_model->index(m_model->rowCount() - 1, Store));
+    return false;
 }
 
 void ClaimMailingWindow::showCode()
@@ -473,6 +489,7 @@ void ClaimMailingWindow::cancelParcel()
     if (m_rules->state() == ClaimMailingRules::State::Sent)
         return;
     if (m_rules->cancel()) {
+        m_openRow = false;
         m_model->setRowCount(0);
         m_entry->clear();
         m_group->clear();

@@ -73,6 +73,7 @@ private:
     QLabel *m_codeHint = nullptr;
     QLineEdit *m_entry = nullptr;
     QLabel *m_status = nullptr;
+    bool m_openRow = false; // the last grid row is being typed, not yet in the parcel
 
     QGroupBox *m_choicePanel = nullptr;
     QListWidget *m_choices = nullptr;

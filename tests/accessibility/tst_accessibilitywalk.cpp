@@ -4,6 +4,8 @@
 #include "foundation/dialogs/OptionChooser.h"
 #include "foundation/dialogs/TimedNotice.h"
 #include "billdesk/BilldeskMainWindow.h"
+#include "claims/AuthCodeDialog.h"
+#include "claims/ClaimMailingWindow.h"
 #include "claims/ClaimPasswordWindow.h"
 #include "claims/ClaimSlipWindow.h"
 #include "company/CompanyDataWindow.h"
@@ -166,6 +168,19 @@ const QList<WindowCase> &windows()
         {"billdeskx: claim slips", [](OrdersFixture &) { return shown(new claims::ClaimSlipWindow); }},
         {"billdeskx: claim progress query", [](OrdersFixture &) { return shown(new claims::ClaimSlipWindow(true)); }},
         {"billdeskx: claim passwords", [](OrdersFixture &) { return shown(new claims::ClaimPasswordWindow); }},
+        {"billdeskx: network mailing",
+         [](OrdersFixture &) -> QWidget * {
+             auto *w = new claims::ClaimMailingWindow;
+             w->start();
+             // Every panel at once: the address choice and confirmation and the mail enquiry.
+             for (QWidget *panel : {static_cast<QWidget *>(w->addressChoicePanel()),
+                                    static_cast<QWidget *>(w->addressConfirmPanel()),
+                                    static_cast<QWidget *>(w->enquiryPanel())})
+                 panel->show();
+             return shown(w);
+         }},
+        {"lobbyx: authentication code registration",
+         [](OrdersFixture &) { return shown(new claims::AuthCodeDialog); }},
         {"shared: help window",
          [](OrdersFixture &) -> QWidget * {
              return HelpWindow::open(QStringLiteral("oe021"), QStringLiteral("說明"), true, nullptr);
