@@ -74,8 +74,8 @@ QString AuthCode::hourStamp(const QDateTime &time)
 QString AuthCode::make(const QByteArray &key, const QString &userCode, const QString &hourStamp,
                        const QString &processor)
 {
-    const QByteArray digest =
-        mac(key, QStringLiteral("auth|") + userCode + QLatin1Char('|') + hourStamp + QLatin1Char('|') + processor);
+    const QByteArray digest = mac(key, QStringLiteral("auth|") + userCode + QLatin1Char('|') + hourStamp +
+                                           QLatin1Char('|') + processor);
     QString code;
     for (int i = 0; i < CodeLength; ++i)
         code += kPlain.at(quint8(digest.at(i)) % kPlain.size());
@@ -84,9 +84,8 @@ QString AuthCode::make(const QByteArray &key, const QString &userCode, const QSt
 
 QString AuthCode::confirmation(const QByteArray &key, const QString &code, const QDateTime &anchor)
 {
-    const QByteArray digest =
-        mac(key, QStringLiteral("confirm|") + code.toLower() + QLatin1Char('|') +
-                     anchor.toString(QStringLiteral("ddHHmm")));
+    const QByteArray digest = mac(key, QStringLiteral("confirm|") + code.toLower() + QLatin1Char('|') +
+                                           anchor.toString(QStringLiteral("ddHHmm")));
     quint32 n = 0;
     for (int i = 0; i < 4; ++i)
         n = (n << 8) | quint8(digest.at(i));
@@ -142,9 +141,9 @@ std::optional<QString> ConfirmationCodes::request(const QString &store, const QS
     const QDateTime now = m_clock.pcNow();
     if (m_anchor.secsTo(now) > 60)
         m_anchor = now;
-    const QVariant stored = m_db.scalar(
-        QStringLiteral("select key_value from cfmdkey where bran_comp = :b and fcty_no = :f"),
-        {{QStringLiteral("b"), store}, {QStringLiteral("f"), vendor}}, error, "registered code");
+    const QVariant stored =
+        m_db.scalar(QStringLiteral("select key_value from cfmdkey where bran_comp = :b and fcty_no = :f"),
+                    {{QStringLiteral("b"), store}, {QStringLiteral("f"), vendor}}, error, "registered code");
     const QString keyValue = Db::text(stored);
     if (keyValue.isEmpty())
         return std::nullopt;

@@ -80,15 +80,17 @@ AuthCodeDialog::AuthCodeDialog(QWidget *parent) : QDialog(parent)
     setAccessibleName(AuthCodeRules::Caption);
     QString problem;
     const QByteArray key = AuthCode::installationKey(&problem);
-    m_rules = std::make_unique<AuthCodeRules>(Connections::instance().db(Connections::DBS0), Prompter::current(),
-                                              Clock::current(), key, processorSignature());
+    m_rules =
+        std::make_unique<AuthCodeRules>(Connections::instance().db(Connections::DBS0), Prompter::current(),
+                                        Clock::current(), key, processorSignature());
 
     auto *heading = text(this, "headingLabel", QStringLiteral("<請款單網路郵寄認證碼註冊>"));
     QFont big = heading->font();
     big.setPointSizeF(big.pointSizeF() * 1.4);
     big.setBold(true);
     heading->setFont(big);
-    auto *intro = text(this, "introLabel", QStringLiteral("說明：本功能提供請款單網路郵寄之『認證碼』註冊，"));
+    auto *intro =
+        text(this, "introLabel", QStringLiteral("說明：本功能提供請款單網路郵寄之『認證碼』註冊，"));
 
     m_user = field(this, "userCodeField", QStringLiteral("使用者代號："), 8);
     m_company = field(this, "companyField", QStringLiteral("公司碼："), 6);
@@ -118,8 +120,9 @@ AuthCodeDialog::AuthCodeDialog(QWidget *parent) : QDialog(parent)
     m_grid->verticalHeader()->hide();
     m_grid->setItemDelegateForColumn(Password, new PasswordDelegate(m_grid));
     m_model = new QStandardItemModel(0, ColumnCount, this);
-    m_model->setHorizontalHeaderLabels({QStringLiteral("店碼"), QStringLiteral("廠商編號"), QStringLiteral("廠商簡稱"),
-                                        QStringLiteral("請款密碼"), QStringLiteral("狀態碼"), QStringLiteral("備註"),
+    m_model->setHorizontalHeaderLabels({QStringLiteral("店碼"), QStringLiteral("廠商編號"),
+                                        QStringLiteral("廠商簡稱"), QStringLiteral("請款密碼"),
+                                        QStringLiteral("狀態碼"), QStringLiteral("備註"),
                                         QStringLiteral("已註冊之認證碼")});
     m_grid->setModel(m_model);
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -138,11 +141,13 @@ AuthCodeDialog::AuthCodeDialog(QWidget *parent) : QDialog(parent)
          {QStringLiteral("※ 請記住 認證碼 以做為網路郵寄認證之用"), QStringLiteral("※請款密碼空白則不處理"),
           QStringLiteral("※ 除非重新註冊 否則 認證碼 永久有效"),
           QStringLiteral("※註：如您各店的認證碼不一致時，為便於管理，建議您重新註冊，"),
-          QStringLiteral("同時取得一致的認證碼。"), QStringLiteral("取得認證碼之步驟："), QStringLiteral("步驟 1："),
-          QStringLiteral("1.請點選相關 【店碼】及【廠商編號】並輸入您的【請款密碼】"), QStringLiteral("步驟 2："),
-          QStringLiteral("2.按 [取得 認證碼] 鈕，取得認證碼( 請確實記住您的 認證碼 )。"), QStringLiteral("步驟 3："),
-          QStringLiteral("3.按 [註冊] 鈕 向各店辦理網路註冊。"), QStringLiteral("安裝提示："),
-          QStringLiteral("免人工寄單一定要先取得『認證碼』。"),
+          QStringLiteral("同時取得一致的認證碼。"), QStringLiteral("取得認證碼之步驟："),
+          QStringLiteral("步驟 1："),
+          QStringLiteral("1.請點選相關 【店碼】及【廠商編號】並輸入您的【請款密碼】"),
+          QStringLiteral("步驟 2："),
+          QStringLiteral("2.按 [取得 認證碼] 鈕，取得認證碼( 請確實記住您的 認證碼 )。"),
+          QStringLiteral("步驟 3："), QStringLiteral("3.按 [註冊] 鈕 向各店辦理網路註冊。"),
+          QStringLiteral("安裝提示："), QStringLiteral("免人工寄單一定要先取得『認證碼』。"),
           QStringLiteral("( 註：請款密碼未輸入或空白，則該項不註冊 )。")}) {
         QLabel *l = text(this, "", line);
         l->setObjectName(QStringLiteral("noteLabel%1").arg(++n));

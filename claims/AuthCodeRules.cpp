@@ -66,14 +66,14 @@ bool AuthCodeRules::open()
     }
     m_intermediate = AuthCode::hourStamp(m_clock.pcNow());
     DbError e;
-    const auto records = m_db.records(
-        QStringLiteral("select b.fcty_bname, a.bran_comp, a.fcty_no, a.comp_no from fctycomp a "
-                       "left outer join safcty   b on ( b.bran_comp = a.bran_comp and "
-                       "                                b.fcty_no   = a.fcty_no ) "
-                       "where a.comp_no    = :comp_no "
-                       "and   a.ctrl_code9 = 'Y' "
-                       "order by a.bran_comp, a.fcty_no"),
-        {{QStringLiteral("comp_no"), ctx.bran_comp}}, &e, "mailing links");
+    const auto records =
+        m_db.records(QStringLiteral("select b.fcty_bname, a.bran_comp, a.fcty_no, a.comp_no from fctycomp a "
+                                    "left outer join safcty   b on ( b.bran_comp = a.bran_comp and "
+                                    "                                b.fcty_no   = a.fcty_no ) "
+                                    "where a.comp_no    = :comp_no "
+                                    "and   a.ctrl_code9 = 'Y' "
+                                    "order by a.bran_comp, a.fcty_no"),
+                     {{QStringLiteral("comp_no"), ctx.bran_comp}}, &e, "mailing links");
     if (e) {
         m_prompter.show(e.text(), Prompter::Ok, Prompter::Error);
         Q_EMIT rowsChanged();
@@ -123,15 +123,16 @@ AuthCodeRules::Link AuthCodeRules::checkLink(const AuthCodeRow &row, DbError *er
     const QString typed = typedOf(row);
     if (typed.isEmpty())
         return Link::Wrong;
-    const int n = m_db.scalar(QStringLiteral("select count(*) from fctycomp where bran_comp = :b and fcty_no = :f"
-                                             " and comp_no = :c and pwd2 is not null and rtrim(pwd2) <> ''"
-                                             " and rtrim(pwd2) = :p"),
-                              {{QStringLiteral("b"), row.bran_comp},
-                               {QStringLiteral("f"), row.fcty_no},
-                               {QStringLiteral("c"), SessionContext::current().bran_comp},
-                               {QStringLiteral("p"), Db::secret(typed)}},
-                              error, "mailing link check")
-                      .toInt();
+    const int n =
+        m_db.scalar(QStringLiteral("select count(*) from fctycomp where bran_comp = :b and fcty_no = :f"
+                                   " and comp_no = :c and pwd2 is not null and rtrim(pwd2) <> ''"
+                                   " and rtrim(pwd2) = :p"),
+                    {{QStringLiteral("b"), row.bran_comp},
+                     {QStringLiteral("f"), row.fcty_no},
+                     {QStringLiteral("c"), SessionContext::current().bran_comp},
+                     {QStringLiteral("p"), Db::secret(typed)}},
+                    error, "mailing link check")
+            .toInt();
     return n > 0 ? Link::Ok : Link::Wrong;
 }
 
@@ -210,12 +211,13 @@ AuthCodeRules::Outcome AuthCodeRules::registerCodes()
         values.insert(QStringLiteral("c"), ctx.bran_comp);
         values.insert(QStringLiteral("k"), keyValue);
         const bool written =
-            earlier > 0 ? m_db.run(QStringLiteral("update cfmdkey set user_id = :u, comp_no = :c, key_type = 'A',"
-                                                  " key_value = :k where bran_comp = :b and fcty_no = :f"),
-                                   values, &e, "registration")
-                        : m_db.run(QStringLiteral("insert into cfmdkey (bran_comp, fcty_no, user_id, comp_no,"
-                                                  " key_type, key_value) values (:b, :f, :u, :c, 'A', :k)"),
-                                   values, &e, "registration");
+            earlier > 0
+                ? m_db.run(QStringLiteral("update cfmdkey set user_id = :u, comp_no = :c, key_type = 'A',"
+                                          " key_value = :k where bran_comp = :b and fcty_no = :f"),
+                           values, &e, "registration")
+                : m_db.run(QStringLiteral("insert into cfmdkey (bran_comp, fcty_no, user_id, comp_no,"
+                                          " key_type, key_value) values (:b, :f, :u, :c, 'A', :k)"),
+                           values, &e, "registration");
         if (!written) {
             Q_EMIT rowsChanged();
             m_prompter.show(e.text(), Prompter::Ok, Prompter::Error);
@@ -261,9 +263,10 @@ bool AuthCodeRules::queryCodes()
             row.cfm_key = QStringLiteral("請款密碼錯誤!");
             continue;
         }
-        const QString keyValue = Db::text(m_db.scalar(
-            QStringLiteral("select key_value from cfmdkey where bran_comp = :b and fcty_no = :f"),
-            {{QStringLiteral("b"), row.bran_comp}, {QStringLiteral("f"), row.fcty_no}}, &e, "registered code"));
+        const QString keyValue = Db::text(
+            m_db.scalar(QStringLiteral("select key_value from cfmdkey where bran_comp = :b and fcty_no = :f"),
+                        {{QStringLiteral("b"), row.bran_comp}, {QStringLiteral("f"), row.fcty_no}}, &e,
+                        "registered code"));
         if (e) {
             Q_EMIT rowsChanged();
             m_prompter.show(e.text(), Prompter::Ok, Prompter::Error);

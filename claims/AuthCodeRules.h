@@ -63,9 +63,9 @@ public:
     QString shownCode() const { return m_shown; }
 
     enum class Outcome {
-        Done,          // the run went through (some rows may have failed)
-        Refused,       // a precondition failed; nothing written
-        CloseDialog,   // the eleventh press, or the default claim password: the dialog closes
+        Done,        // the run went through (some rows may have failed)
+        Refused,     // a precondition failed; nothing written
+        CloseDialog, // the eleventh press, or the default claim password: the dialog closes
     };
     // "立即註冊".
     Outcome registerCodes();

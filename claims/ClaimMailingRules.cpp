@@ -26,8 +26,8 @@ const QString kReceiptSubject = QStringLiteral("請款單網路郵寄完成寄�
 
 } // namespace
 
-ClaimMailingRules::ClaimMailingRules(const Db &central, Prompter &prompter, Clock &clock, const QByteArray &key,
-                                     QObject *parent)
+ClaimMailingRules::ClaimMailingRules(const Db &central, Prompter &prompter, Clock &clock,
+                                     const QByteArray &key, QObject *parent)
     : QObject(parent), m_db(central), m_prompter(prompter), m_clock(clock), m_key(key)
 {}
 
@@ -106,8 +106,9 @@ bool ClaimMailingRules::postRow(const ParcelRow &typed)
                          {QStringLiteral("f"), row.fcty_no},
                          {QStringLiteral("s"), row.slip_no}};
     const auto slips = m_db.records(
-        QStringLiteral("select slip_date, ctrl_code1, ctrl_code2, list_time2 from apmast_t where bran_comp = :b"
-                       " and fcty_no = :f and slip_no = :s and (cancel_yn is null or cancel_yn <> 'Y')"),
+        QStringLiteral(
+            "select slip_date, ctrl_code1, ctrl_code2, list_time2 from apmast_t where bran_comp = :b"
+            " and fcty_no = :f and slip_no = :s and (cancel_yn is null or cancel_yn <> 'Y')"),
         slipKey, &e, "parcel slip");
     if (dbFailed(e))
         return false;
@@ -131,9 +132,8 @@ bool ClaimMailingRules::postRow(const ParcelRow &typed)
     }
     row.slip_date = col(slip, "slip_date");
 
-    const QVariant parent =
-        m_db.scalar(QStringLiteral("select parent_comp from imbran where bran_comp = :b"),
-                    {{QStringLiteral("b"), row.bran_comp}}, &e, "parcel store");
+    const QVariant parent = m_db.scalar(QStringLiteral("select parent_comp from imbran where bran_comp = :b"),
+                                        {{QStringLiteral("b"), row.bran_comp}}, &e, "parcel store");
     if (dbFailed(e))
         return false;
     if (!parent.isValid()) {
@@ -147,9 +147,9 @@ bool ClaimMailingRules::postRow(const ParcelRow &typed)
         return false;
     }
 
-    const auto window = m_db.records(
-        QStringLiteral("select before_days, after_date from ssbran where bran_comp = :b"),
-        {{QStringLiteral("b"), row.bran_comp}}, &e, "claim window");
+    const auto window =
+        m_db.records(QStringLiteral("select before_days, after_date from ssbran where bran_comp = :b"),
+                     {{QStringLiteral("b"), row.bran_comp}}, &e, "claim window");
     if (dbFailed(e))
         return false;
     const int before = window.empty() ? 0 : window.front().value(0).toInt();
@@ -173,15 +173,17 @@ bool ClaimMailingRules::postRow(const ParcelRow &typed)
         m_prompter.warn(QStringLiteral("該請款單不是您所有 , 無法幫您寄出!"));
         return false;
     }
-    const QString defaultPassword = Settings::instance().value(QStringLiteral("login/default_claim_password"));
+    const QString defaultPassword =
+        Settings::instance().value(QStringLiteral("login/default_claim_password"));
     if (!defaultPassword.isEmpty()) {
         const int stillDefault =
-            m_db.scalar(QStringLiteral("select count(*) from fctycomp where bran_comp = :b and fcty_no = :f and"
-                                       " rtrim(pwd2) = :p"),
-                        {{QStringLiteral("b"), row.bran_comp},
-                         {QStringLiteral("f"), row.fcty_no},
-                         {QStringLiteral("p"), defaultPassword}},
-                        &e, "default claim password")
+            m_db.scalar(
+                    QStringLiteral("select count(*) from fctycomp where bran_comp = :b and fcty_no = :f and"
+                                   " rtrim(pwd2) = :p"),
+                    {{QStringLiteral("b"), row.bran_comp},
+                     {QStringLiteral("f"), row.fcty_no},
+                     {QStringLiteral("p"), defaultPassword}},
+                    &e, "default claim password")
                 .toInt();
         if (dbFailed(e))
             return false;
@@ -228,11 +230,10 @@ bool ClaimMailingRules::removeRow(int row)
     // An address stays only while a row of its store and vendor does.
     m_addresses.erase(std::remove_if(m_addresses.begin(), m_addresses.end(),
                                      [this](const PaymentAddress &a) {
-                                         return std::none_of(m_parcel.cbegin(), m_parcel.cend(),
-                                                             [&](const ParcelRow &r) {
-                                                                 return r.bran_comp == a.bran_comp &&
-                                                                        r.fcty_no == a.fcty_no;
-                                                             });
+                                         return std::none_of(
+                                             m_parcel.cbegin(), m_parcel.cend(), [&](const ParcelRow &r) {
+                                                 return r.bran_comp == a.bran_comp && r.fcty_no == a.fcty_no;
+                                             });
                                      }),
                       m_addresses.end());
     if (m_parcel.isEmpty())
@@ -489,7 +490,8 @@ QString ClaimMailingRules::receiptBody(const QList<ParcelRow> &run, bool followe
           << blanks(15) + QStringLiteral("貴公司下列請款單資料已完成網路郵寄手續,特此憑證") << blanks(39)
           << QStringLiteral(" 請款單號               請款店碼               廠商編號               單據日期");
     for (const ParcelRow &row : run)
-        lines << row.slip_no + blanks(8) + row.bran_comp + blanks(19) + row.fcty_no + blanks(17) + row.slip_date;
+        lines << row.slip_no + blanks(8) + row.bran_comp + blanks(19) + row.fcty_no + blanks(17) +
+                     row.slip_date;
     lines << blanks(39) << blanks(39)
           << blanks(followed ? 12 : 14) +
                  QStringLiteral("提醒:本系統只負責資料傳送,收件者尚未完成收件程序,請隨時查閱客戶、店家")

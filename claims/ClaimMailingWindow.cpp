@@ -117,8 +117,8 @@ ClaimMailingWindow::ClaimMailingWindow(QWidget *parent) : QDialog(parent)
 
     // --- Parcel -----------------------------------------------------------------------------------
     m_model = new QStandardItemModel(0, ColumnCount, this);
-    m_model->setHorizontalHeaderLabels(
-        {QStringLiteral("店碼"), QStringLiteral("供應商編號"), QStringLiteral("請款單號碼"), QStringLiteral("認證碼")});
+    m_model->setHorizontalHeaderLabels({QStringLiteral("店碼"), QStringLiteral("供應商編號"),
+                                        QStringLiteral("請款單號碼"), QStringLiteral("認證碼")});
     m_grid = grid(this, "parcelGrid", QStringLiteral("請款單包裹"), m_model);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
@@ -127,10 +127,10 @@ ClaimMailingWindow::ClaimMailingWindow(QWidget *parent) : QDialog(parent)
 
     auto *navigator = new QHBoxLayout;
     const std::pair<const char *, QString> captions[] = {
-        {"firstRowButton", QStringLiteral("首筆")},    {"priorRowButton", QStringLiteral("上筆")},
-        {"nextRowButton", QStringLiteral("下筆")},     {"lastRowButton", QStringLiteral("末筆")},
-        {"addRowButton", QStringLiteral("新增")},      {"deleteRowButton", QStringLiteral("明細刪除")},
-        {"editRowButton", QStringLiteral("修改")},     {"postRowButton", QStringLiteral("明細存檔")},
+        {"firstRowButton", QStringLiteral("首筆")},      {"priorRowButton", QStringLiteral("上筆")},
+        {"nextRowButton", QStringLiteral("下筆")},       {"lastRowButton", QStringLiteral("末筆")},
+        {"addRowButton", QStringLiteral("新增")},        {"deleteRowButton", QStringLiteral("明細刪除")},
+        {"editRowButton", QStringLiteral("修改")},       {"postRowButton", QStringLiteral("明細存檔")},
         {"cancelRowButton", QStringLiteral("明細取消")}, {"refreshButton", QStringLiteral("重整")},
     };
     for (const auto &[name, caption] : captions) {
@@ -145,8 +145,10 @@ ClaimMailingWindow::ClaimMailingWindow(QWidget *parent) : QDialog(parent)
         m_grid->setCurrentIndex(m_model->index(row, std::max(0, m_grid->currentIndex().column())));
     };
     connect(m_navigator[0], &QPushButton::clicked, this, [moveTo] { moveTo(0); });
-    connect(m_navigator[1], &QPushButton::clicked, this, [this, moveTo] { moveTo(m_grid->currentIndex().row() - 1); });
-    connect(m_navigator[2], &QPushButton::clicked, this, [this, moveTo] { moveTo(m_grid->currentIndex().row() + 1); });
+    connect(m_navigator[1], &QPushButton::clicked, this,
+            [this, moveTo] { moveTo(m_grid->currentIndex().row() - 1); });
+    connect(m_navigator[2], &QPushButton::clicked, this,
+            [this, moveTo] { moveTo(m_grid->currentIndex().row() + 1); });
     connect(m_navigator[3], &QPushButton::clicked, this, [this, moveTo] { moveTo(m_model->rowCount() - 1); });
     connect(m_navigator[4], &QPushButton::clicked, this, [this] {
         if (postOpenRow())
@@ -224,8 +226,8 @@ ClaimMailingWindow::ClaimMailingWindow(QWidget *parent) : QDialog(parent)
     m_choices = new QListWidget(m_choicePanel);
     m_choices->setObjectName(QStringLiteral("addressChoices"));
     m_choices->setAccessibleName(QStringLiteral("收款地址"));
-    auto *choiceNote =
-        text(m_choicePanel, "addressChoiceNote", QStringLiteral("您必須在上述的地址中,選擇其中一個為主要的收款地址!"));
+    auto *choiceNote = text(m_choicePanel, "addressChoiceNote",
+                            QStringLiteral("您必須在上述的地址中,選擇其中一個為主要的收款地址!"));
     auto *choose = button(m_choicePanel, "chooseAddressButton", QStringLiteral("確認"));
     auto *leaveChoice = button(m_choicePanel, "leaveChoiceButton", QStringLiteral("離開"));
     auto *choiceLayout = new QVBoxLayout(m_choicePanel);
@@ -254,8 +256,9 @@ ClaimMailingWindow::ClaimMailingWindow(QWidget *parent) : QDialog(parent)
     m_confirmModel->setHorizontalHeaderLabels(
         {QStringLiteral("店碼"), QStringLiteral("廠商編號"), QStringLiteral("收款地址")});
     m_confirmGrid = grid(m_confirmPanel, "addressConfirmGrid", QStringLiteral("收款地址"), m_confirmModel);
-    auto *confirmNote = text(m_confirmPanel, "addressConfirmNote",
-                             QStringLiteral("若以上收款地址有問題,請立即與店家連絡來修改校正,避免造成郵寄時的錯誤!!"));
+    auto *confirmNote =
+        text(m_confirmPanel, "addressConfirmNote",
+             QStringLiteral("若以上收款地址有問題,請立即與店家連絡來修改校正,避免造成郵寄時的錯誤!!"));
     auto *confirmLeave = button(m_confirmPanel, "confirmLeaveButton", QStringLiteral("確認離開"));
     auto *confirmLayout = new QVBoxLayout(m_confirmPanel);
     confirmLayout->addWidget(m_confirmGrid);
@@ -284,10 +287,10 @@ ClaimMailingWindow::ClaimMailingWindow(QWidget *parent) : QDialog(parent)
     m_enquiryCount = text(m_enquiryPanel, "enquiryCount", QStringLiteral("筆數"));
     m_enquiryCount->clear();
     m_enquiryModel = new QStandardItemModel(0, 9, this);
-    m_enquiryModel->setHorizontalHeaderLabels({QStringLiteral("月帳"), QStringLiteral("店碼"), QStringLiteral("廠商編號"),
-                                               QStringLiteral("單據日期"), QStringLiteral("單據編號"),
-                                               QStringLiteral("郵寄時間"), QStringLiteral("郵寄批號"),
-                                               QStringLiteral("收件確認"), QStringLiteral("收件時間")});
+    m_enquiryModel->setHorizontalHeaderLabels(
+        {QStringLiteral("月帳"), QStringLiteral("店碼"), QStringLiteral("廠商編號"),
+         QStringLiteral("單據日期"), QStringLiteral("單據編號"), QStringLiteral("郵寄時間"),
+         QStringLiteral("郵寄批號"), QStringLiteral("收件確認"), QStringLiteral("收件時間")});
     m_enquiryGrid = grid(m_enquiryPanel, "enquiryGrid", QStringLiteral("郵件調閱"), m_enquiryModel);
     auto *conditions = new QHBoxLayout;
     for (QLineEdit *e : {m_qStore, m_qVendor, m_qSlip, m_qDate, m_qPeriod}) {
@@ -369,7 +372,8 @@ void ClaimMailingWindow::showParcel()
     const auto &parcel = m_rules->parcel();
     m_model->setRowCount(0);
     for (const ParcelRow &r : parcel)
-        m_model->appendRow({shown(r.bran_comp), shown(r.fcty_no), shown(r.slip_no), shown(r.auth_code.toUpper())});
+        m_model->appendRow(
+            {shown(r.bran_comp), shown(r.fcty_no), shown(r.slip_no), shown(r.auth_code.toUpper())});
     if (!open.isEmpty()) {
         QList<QStandardItem *> items;
         for (const QString &v : open)
@@ -417,8 +421,8 @@ bool ClaimMailingWindow::postOpenRow()
         return true;
     // A posted row comes back through parcelChanged as a row of the parcel; a refused one is put
     // back as it was typed.
-    if (m_rules->postRow(ParcelRow{cells.at(Store), cells.at(Vendor), cells.at(SlipNo), cells.at(AuthCodeColumn),
-                                   QString()}))
+    if (m_rules->postRow(ParcelRow{cells.at(Store), cells.at(Vendor), cells.at(SlipNo),
+                                   cells.at(AuthCodeColumn), QString()}))
         return true;
     QList<QStandardItem *> items;
     for (const QString &v : std::as_const(cells))
@@ -500,8 +504,8 @@ void ClaimMailingWindow::enquire()
 {
     std::vector<QSqlRecord> rows;
     QString count;
-    const MailEnquiry conditions{m_qStore->text().trimmed(), m_qVendor->text().trimmed(),
-                                 m_qSlip->text().trimmed(),  m_qDate->text().trimmed(),
+    const MailEnquiry conditions{m_qStore->text().trimmed(),  m_qVendor->text().trimmed(),
+                                 m_qSlip->text().trimmed(),   m_qDate->text().trimmed(),
                                  m_qPeriod->text().trimmed(), m_qUnconfirmed->isChecked()};
     m_enquiryModel->setRowCount(0);
     m_rules->enquire(conditions, &rows, &count);
@@ -510,11 +514,11 @@ void ClaimMailingWindow::enquire()
     for (const QSqlRecord &r : rows) {
         auto v = [&r](const char *c) { return Db::text(r.value(QLatin1String(c))); };
         const QDateTime mailed = Db::dateTime(r.value(QStringLiteral("mail_time")));
-        m_enquiryModel->appendRow({shown(v("app_yymm")), shown(v("bran_comp")), shown(v("fcty_no")),
-                                   shown(v("slip_date")), shown(v("slip_no")),
-                                   shown(mailed.isValid() ? mailed.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"))
-                                                          : QString()),
-                                   shown(v("mail_no")), shown(v("ctrl_code1")), shown(v("list_time2"))});
+        m_enquiryModel->appendRow(
+            {shown(v("app_yymm")), shown(v("bran_comp")), shown(v("fcty_no")), shown(v("slip_date")),
+             shown(v("slip_no")),
+             shown(mailed.isValid() ? mailed.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")) : QString()),
+             shown(v("mail_no")), shown(v("ctrl_code1")), shown(v("list_time2"))});
     }
 }
 
@@ -528,7 +532,8 @@ void ClaimMailingWindow::reject()
         bool typed = false;
         for (int c = 0; c < ColumnCount; ++c)
             typed = typed || !m_model->index(m_model->rowCount() - 1, c).data().toString().isEmpty();
-        if (typed && !Prompter::current().confirm(QStringLiteral("資料尚在編輯中. 是否離開 ?(警告!離開後該筆資料不存檔)")))
+        if (typed && !Prompter::current().confirm(
+                         QStringLiteral("資料尚在編輯中. 是否離開 ?(警告!離開後該筆資料不存檔)")))
             return;
     }
     QDialog::reject();

@@ -82,7 +82,8 @@ private:
     QStandardItemModel *m_confirmModel = nullptr;
 
     QGroupBox *m_enquiryPanel = nullptr;
-    QLineEdit *m_qStore = nullptr, *m_qVendor = nullptr, *m_qSlip = nullptr, *m_qDate = nullptr, *m_qPeriod = nullptr;
+    QLineEdit *m_qStore = nullptr, *m_qVendor = nullptr, *m_qSlip = nullptr, *m_qDate = nullptr,
+              *m_qPeriod = nullptr;
     QCheckBox *m_qUnconfirmed = nullptr;
     QTableView *m_enquiryGrid = nullptr;
     QStandardItemModel *m_enquiryModel = nullptr;

@@ -37,6 +37,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -173,9 +174,7 @@ const QList<WindowCase> &windows()
              auto *w = new claims::ClaimMailingWindow;
              w->start();
              // Every panel at once: the address choice and confirmation and the mail enquiry.
-             for (QWidget *panel : {static_cast<QWidget *>(w->addressChoicePanel()),
-                                    static_cast<QWidget *>(w->addressConfirmPanel()),
-                                    static_cast<QWidget *>(w->enquiryPanel())})
+             for (QGroupBox *panel : {w->addressChoicePanel(), w->addressConfirmPanel(), w->enquiryPanel()})
                  panel->show();
              return shown(w);
          }},

@@ -26,7 +26,8 @@ public:
         link(OtherGroupStore, Vendor, Supplier, PasswordOther);
         exec(QStringLiteral("insert into imbran (bran_comp, bran_name, bran_bname, store_type) values"
                             " ('110201', '全家福一店', '全家福一店', '3')"));
-        exec(QStringLiteral("update imbran set parent_comp = '110100' where bran_comp in ('110101', '110102')"));
+        exec(QStringLiteral(
+            "update imbran set parent_comp = '110100' where bran_comp in ('110101', '110102')"));
         exec(QStringLiteral("update imbran set parent_comp = '110200' where bran_comp = '110201'"));
         exec(QStringLiteral("insert into ssbran (bran_comp, before_days, after_date, ctrl_by_invo_yn) values"
                             " ('110201', 5, 5, 'N')"));
@@ -37,7 +38,9 @@ public:
               std::tuple{OtherGroupStore, Vendor, QStringLiteral("台中市中港路二段2號")}})
             exec(QStringLiteral("insert into safcty (bran_comp, fcty_no, fcty_name, fcty_bname, pay_code,"
                                 " amt_addr) values (:s, :v, '大同食品股份有限公司', '大同食品', 30, :a)"),
-                 {{QStringLiteral("s"), store}, {QStringLiteral("v"), vendor}, {QStringLiteral("a"), address}});
+                 {{QStringLiteral("s"), store},
+                  {QStringLiteral("v"), vendor},
+                  {QStringLiteral("a"), address}});
     }
 
     // A claim slip header as entry left it; `printed` as printing marks it.
@@ -45,9 +48,10 @@ public:
                const QString &extra = QString()) const
     {
         static int id = 0;
-        exec(QStringLiteral("insert into apmast_t (bran_comp, slip_id, yy, slip_no, slip_date, fcty_no, ap_total,"
-                            " app_yymm, pay_day, pay_code, ctrl_code2) values (:s, :id, '115', :n, '1151220', :v,"
-                            " 1000, '11512', 30, 'M', :p)"),
+        exec(QStringLiteral(
+                 "insert into apmast_t (bran_comp, slip_id, yy, slip_no, slip_date, fcty_no, ap_total,"
+                 " app_yymm, pay_day, pay_code, ctrl_code2) values (:s, :id, '115', :n, '1151220', :v,"
+                 " 1000, '11512', 30, 'M', :p)"),
              {{QStringLiteral("s"), store},
               {QStringLiteral("id"), ++id},
               {QStringLiteral("n"), slipNo},

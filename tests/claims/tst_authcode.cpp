@@ -100,8 +100,9 @@ void TestAuthCode::codeMaking()
     for (const QChar c : code)
         QVERIFY(c.isDigit() || (c.isLower() && c.isLetter()));
     // Same user, same PC, same hour: the same code.
-    QCOMPARE(AuthCode::make(key, user, AuthCode::hourStamp(QDateTime(QDate(2026, 12, 26), QTime(10, 59))), cpu),
-             code);
+    QCOMPARE(
+        AuthCode::make(key, user, AuthCode::hourStamp(QDateTime(QDate(2026, 12, 26), QTime(10, 59))), cpu),
+        code);
     // Another hour, another PC, another user, another installation: another code.
     QVERIFY(AuthCode::make(key, user, QStringLiteral("2026122611"), cpu) != code);
     QVERIFY(AuthCode::make(key, user, at10, QStringLiteral("000806EC")) != code);
@@ -189,7 +190,8 @@ void TestAuthCode::registration_data()
         };
         row("two links registered")
             << QStringList{QStringLiteral("11010120001001=5566"), QStringLiteral("11010120001002=7788")}
-            << QStringList{QStringLiteral("110101/20001001/Y/CODE/成功"), QStringLiteral("110101/20001002/Y/CODE/成功"),
+            << QStringList{QStringLiteral("110101/20001001/Y/CODE/成功"),
+                           QStringLiteral("110101/20001002/Y/CODE/成功"),
                            QStringLiteral("110102/20001001///"), QStringLiteral("110201/20001001///")}
             << QStringLiteral("執行完畢. 共 2 筆成功.") << QStringList{}
             << QStringList{QStringLiteral("11010120001001"), QStringLiteral("11010120001002")};
@@ -200,21 +202,25 @@ void TestAuthCode::registration_data()
                            QStringLiteral("110201/20001001/Y/CODE/成功")}
             << QStringLiteral("執行完畢. 共 1 筆成功，1 筆失敗!") << QStringList{}
             << QStringList{QStringLiteral("11020120001001")};
-        row("wrong claim password")
-            << QStringList{QStringLiteral("11010120001001=5567")}
-            << QStringList{QStringLiteral("110101/20001001/N/請款密碼錯誤/失敗"), QStringLiteral("110101/20001002///"),
-                           QStringLiteral("110102/20001001///"), QStringLiteral("110201/20001001///")}
-            << QStringLiteral("執行完畢. 共 0 筆成功，1 筆失敗!") << QStringList{} << QStringList{};
+        row("wrong claim password") << QStringList{QStringLiteral("11010120001001=5567")}
+                                    << QStringList{QStringLiteral("110101/20001001/N/請款密碼錯誤/失敗"),
+                                                   QStringLiteral("110101/20001002///"),
+                                                   QStringLiteral("110102/20001001///"),
+                                                   QStringLiteral("110201/20001001///")}
+                                    << QStringLiteral("執行完畢. 共 0 筆成功，1 筆失敗!") << QStringList{}
+                                    << QStringList{};
         row("default claim password ends the run")
             << QStringList{QStringLiteral("11010120001001=5566"), QStringLiteral("11010120001002=52839406"),
                            QStringLiteral("11020120001001=9900")}
             << QStringList{QStringLiteral("110101/20001001/Y/CODE/成功"),
-                           QStringLiteral("110101/20001002/N/請款密碼太簡單/失敗"), QStringLiteral("110102/20001001///"),
-                           QStringLiteral("110201/20001001///")}
+                           QStringLiteral("110101/20001002/N/請款密碼太簡單/失敗"),
+                           QStringLiteral("110102/20001001///"), QStringLiteral("110201/20001001///")}
             << QString() << QStringList{tooSimple} << QStringList{QStringLiteral("11010120001001")};
         row("nothing typed") << QStringList{}
-                             << QStringList{QStringLiteral("110101/20001001///"), QStringLiteral("110101/20001002///"),
-                                            QStringLiteral("110102/20001001///"), QStringLiteral("110201/20001001///")}
+                             << QStringList{QStringLiteral("110101/20001001///"),
+                                            QStringLiteral("110101/20001002///"),
+                                            QStringLiteral("110102/20001001///"),
+                                            QStringLiteral("110201/20001001///")}
                              << QStringLiteral("請輸入 請款密碼!") << QStringList{} << QStringList{};
     }
 }
@@ -249,9 +255,9 @@ void TestAuthCode::registration()
     QCOMPARE(f.prompter.texts, boxes);
     QCOMPARE(rules.anyRegistered(), !registered.isEmpty());
 
-    const auto rows = f.central().records(
-        QStringLiteral("select bran_comp, fcty_no, user_id, comp_no, key_type, key_value from cfmdkey order by"
-                       " bran_comp, fcty_no"));
+    const auto rows = f.central().records(QStringLiteral(
+        "select bran_comp, fcty_no, user_id, comp_no, key_type, key_value from cfmdkey order by"
+        " bran_comp, fcty_no"));
     QStringList stored;
     for (const QSqlRecord &r : rows) {
         stored << Db::text(r.value(0)) + Db::text(r.value(1));
@@ -292,7 +298,8 @@ void TestAuthCode::reRegistration_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<int>("answer");
     for (const QString &engine : test::engines()) {
-        QTest::newRow(qPrintable(engine + QStringLiteral(" yes overwrites both"))) << engine << int(Prompter::Yes);
+        QTest::newRow(qPrintable(engine + QStringLiteral(" yes overwrites both")))
+            << engine << int(Prompter::Yes);
         QTest::newRow(qPrintable(engine + QStringLiteral(" no keeps both"))) << engine << int(Prompter::No);
     }
 }
@@ -302,7 +309,8 @@ void TestAuthCode::reRegistration()
     QFETCH(QString, engine);
     QFETCH(int, answer);
     MailingFixture f(engine, QStringLiteral("authagain"));
-    const QMap<QString, QString> both{{f.StoreA + f.Vendor, f.PasswordA}, {f.StoreA + f.VendorB, f.PasswordB}};
+    const QMap<QString, QString> both{{f.StoreA + f.Vendor, f.PasswordA},
+                                      {f.StoreA + f.VendorB, f.PasswordB}};
     const QString old = f.registerCode(both);
     QVERIFY(f.prompter.texts.isEmpty());
 
@@ -318,8 +326,9 @@ void TestAuthCode::reRegistration()
     QCOMPARE(f.prompter.texts, QStringList{QStringLiteral("您以前曾經註冊過! 是否要重新註冊")});
     const QString now = answer == Prompter::Yes ? fresh : old;
     for (const QString &vendor : {f.Vendor, f.VendorB})
-        QCOMPARE(AuthCode::registeredCode(f.text(QStringLiteral("select key_value from cfmdkey where fcty_no = :v"),
-                                                 {{QStringLiteral("v"), vendor}}))
+        QCOMPARE(AuthCode::registeredCode(
+                     f.text(QStringLiteral("select key_value from cfmdkey where fcty_no = :v"),
+                            {{QStringLiteral("v"), vendor}}))
                      .toUpper(),
                  now);
     QCOMPARE(rules.message(), answer == Prompter::Yes ? QStringLiteral("執行完畢. 共 2 筆成功.") : QString());
@@ -335,13 +344,15 @@ void TestAuthCode::preconditions()
     type(rules, {{f.StoreA + f.Vendor, f.PasswordA}});
     QCOMPARE(rules.registerCodes(), AuthCodeRules::Outcome::Refused);
     const QString code = rules.getCode();
-    rules.setShownCode(code.left(7) + (code.endsWith(QLatin1Char('0')) ? QLatin1Char('1') : QLatin1Char('0')));
+    rules.setShownCode(code.left(7) +
+                       (code.endsWith(QLatin1Char('0')) ? QLatin1Char('1') : QLatin1Char('0')));
     QCOMPARE(rules.registerCodes(), AuthCodeRules::Outcome::Refused);
     // Typed back in lower case it is the same code.
     rules.setShownCode(code.toLower());
     QCOMPARE(rules.registerCodes(), AuthCodeRules::Outcome::Done);
-    QCOMPARE(f.prompter.texts, (QStringList{QStringLiteral("請先輸入 請款密碼!"), QStringLiteral("請先取得 認證碼(8碼) !"),
-                                            QStringLiteral("認證碼 錯誤 !")}));
+    QCOMPARE(f.prompter.texts,
+             (QStringList{QStringLiteral("請先輸入 請款密碼!"), QStringLiteral("請先取得 認證碼(8碼) !"),
+                          QStringLiteral("認證碼 錯誤 !")}));
 
     // A supplier no store opened mailing for.
     f.prompter.texts.clear();
@@ -349,7 +360,8 @@ void TestAuthCode::preconditions()
     QVERIFY(rules.open());
     QVERIFY(rules.rows().isEmpty());
     QCOMPARE(rules.getCode(), QString());
-    QCOMPARE(f.prompter.texts, QStringList{QStringLiteral("您尚未被店家授權使用本功能! 請向您的店家提出申請!")});
+    QCOMPARE(f.prompter.texts,
+             QStringList{QStringLiteral("您尚未被店家授權使用本功能! 請向您的店家提出申請!")});
 
     // Only the session's own user code.
     f.prompter.texts.clear();
@@ -372,10 +384,11 @@ void TestAuthCode::query()
     rules.setShownCode(QStringLiteral("ABCDEFGH"));
     QVERIFY(rules.queryCodes());
     QCOMPARE(rules.shownCode(), QString());
-    QCOMPARE(results(rules), (QStringList{QStringLiteral("110101/20001001/Q/") + code + QStringLiteral("/查詢"),
-                                          QStringLiteral("110101/20001002/Q//查詢"),
-                                          QStringLiteral("110102/20001001/Q/請款密碼太簡單/查詢"),
-                                          QStringLiteral("110201/20001001/Q/請款密碼錯誤!/查詢")}));
+    QCOMPARE(results(rules),
+             (QStringList{QStringLiteral("110101/20001001/Q/") + code + QStringLiteral("/查詢"),
+                          QStringLiteral("110101/20001002/Q//查詢"),
+                          QStringLiteral("110102/20001001/Q/請款密碼太簡單/查詢"),
+                          QStringLiteral("110201/20001001/Q/請款密碼錯誤!/查詢")}));
     type(rules, {});
     QVERIFY(rules.queryCodes());
     QCOMPARE(rules.rows().first().cfm_key, QStringLiteral("請輸入請款密碼"));

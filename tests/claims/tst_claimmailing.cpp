@@ -32,10 +32,10 @@ struct Receipt
 std::vector<Receipt> receipts(const MailingFixture &f)
 {
     std::vector<Receipt> out;
-    const auto rows = f.central().records(
-        QStringLiteral("select m.recv_user_id, m.recv_bran_comp, m.issue_user_id, m.issue_bran_comp, m.msg_desc,"
-                       " m.create_date, m.src_msg_key, m.msg_key, b.msg_memo from msg m join mailmsg b on"
-                       " b.src_msg_key = m.src_msg_key where m.msg_type = 'I' order by m.msg_key"));
+    const auto rows = f.central().records(QStringLiteral(
+        "select m.recv_user_id, m.recv_bran_comp, m.issue_user_id, m.issue_bran_comp, m.msg_desc,"
+        " m.create_date, m.src_msg_key, m.msg_key, b.msg_memo from msg m join mailmsg b on"
+        " b.src_msg_key = m.src_msg_key where m.msg_type = 'I' order by m.msg_key"));
     for (const QSqlRecord &r : rows)
         out.push_back({Db::text(r.value(0)), Db::text(r.value(1)), Db::text(r.value(2)), Db::text(r.value(3)),
                        Db::text(r.value(4)), Db::text(r.value(5)), Db::text(r.value(6)), Db::text(r.value(7)),
@@ -89,19 +89,22 @@ void TestClaimMailing::receiptBody()
         {QStringLiteral("110102"), QStringLiteral("20001001"), QStringLiteral("1200010000002"), QString(),
          QStringLiteral("1151221")},
     };
-    const QString head = QStringLiteral(" 敬啟者 :") + QLatin1Char('\r') + sp(15) +
-                         QStringLiteral("貴公司下列請款單資料已完成網路郵寄手續,特此憑證") + QLatin1Char('\r') + sp(39) +
-                         QLatin1Char('\r') +
-                         QStringLiteral(" 請款單號               請款店碼               廠商編號               單據日期") +
-                         QLatin1Char('\r') + QStringLiteral("1200010000001") + sp(8) + QStringLiteral("110101") +
-                         sp(19) + QStringLiteral("20001001") + sp(17) + QStringLiteral("1151220") + QLatin1Char('\r') +
-                         QStringLiteral("1200010000002") + sp(8) + QStringLiteral("110102") + sp(19) +
-                         QStringLiteral("20001001") + sp(17) + QStringLiteral("1151221") + QLatin1Char('\r') + sp(39) +
-                         QLatin1Char('\r') + sp(39) + QLatin1Char('\r');
+    const QString head =
+        QStringLiteral(" 敬啟者 :") + QLatin1Char('\r') + sp(15) +
+        QStringLiteral("貴公司下列請款單資料已完成網路郵寄手續,特此憑證") + QLatin1Char('\r') + sp(39) +
+        QLatin1Char('\r') +
+        QStringLiteral(" 請款單號               請款店碼               廠商編號               單據日期") +
+        QLatin1Char('\r') + QStringLiteral("1200010000001") + sp(8) + QStringLiteral("110101") + sp(19) +
+        QStringLiteral("20001001") + sp(17) + QStringLiteral("1151220") + QLatin1Char('\r') +
+        QStringLiteral("1200010000002") + sp(8) + QStringLiteral("110102") + sp(19) +
+        QStringLiteral("20001001") + sp(17) + QStringLiteral("1151221") + QLatin1Char('\r') + sp(39) +
+        QLatin1Char('\r') + sp(39) + QLatin1Char('\r');
     auto tail = [](int remind, int confirm, int issuer) {
-        return sp(remind) + QStringLiteral("提醒:本系統只負責資料傳送,收件者尚未完成收件程序,請隨時查閱客戶、店家") +
-               QLatin1Char('\r') + sp(confirm) + QStringLiteral("是否已確認收件") + QLatin1Char('\r') + sp(39) +
-               QLatin1Char('\r') + sp(issuer) + QStringLiteral("發文單位:系統管理 凱泓宇資訊有限公司 ");
+        return sp(remind) +
+               QStringLiteral("提醒:本系統只負責資料傳送,收件者尚未完成收件程序,請隨時查閱客戶、店家") +
+               QLatin1Char('\r') + sp(confirm) + QStringLiteral("是否已確認收件") + QLatin1Char('\r') +
+               sp(39) + QLatin1Char('\r') + sp(issuer) +
+               QStringLiteral("發文單位:系統管理 凱泓宇資訊有限公司 ");
     };
     const QString last = ClaimMailingRules::receiptBody(run, false);
     QCOMPARE(last, head + tail(14, 23, 54));
@@ -116,10 +119,14 @@ void TestClaimMailing::claimPeriod_data()
 {
     QTest::addColumn<QString>("today");
     QTest::addColumn<QString>("period");
-    QTest::newRow("after the 25th: this month") << "1151226" << "11512";
-    QTest::newRow("on the 25th: the month of yesterday") << "1151225" << "11512";
-    QTest::newRow("on the 1st: yesterday was last month") << "1160101" << "11512";
-    QTest::newRow("on the 2nd: yesterday is this month") << "1160102" << "11601";
+    QTest::newRow("after the 25th: this month") << "1151226"
+                                                << "11512";
+    QTest::newRow("on the 25th: the month of yesterday") << "1151225"
+                                                         << "11512";
+    QTest::newRow("on the 1st: yesterday was last month") << "1160101"
+                                                          << "11512";
+    QTest::newRow("on the 2nd: yesterday is this month") << "1160102"
+                                                         << "11601";
 }
 
 void TestClaimMailing::claimPeriod()
@@ -143,7 +150,8 @@ void TestClaimMailing::rowChecks_data()
         auto row = [&](const char *name, const QString &store, const QString &vendor, const char *slip,
                        const char *code, const QString &message) {
             QTest::newRow(qPrintable(engine + QLatin1Char(' ') + QLatin1String(name)))
-                << engine << store << vendor << QString::fromLatin1(slip) << QString::fromLatin1(code) << message;
+                << engine << store << vendor << QString::fromLatin1(slip) << QString::fromLatin1(code)
+                << message;
         };
         row("accepted", a, v, "1200010000001", "REG", QString());
         row("no store", QString(), v, "1200010000001", "REG", QStringLiteral("店碼 不可空白!"));
@@ -154,11 +162,13 @@ void TestClaimMailing::rowChecks_data()
             QStringLiteral("您輸入的請款資料錯誤!(請確定店碼,廠商編號,請款單號 是否正確?)"));
         row("voided slip", a, v, "1200010000006", "REG",
             QStringLiteral("您輸入的請款資料錯誤!(請確定店碼,廠商編號,請款單號 是否正確?)"));
-        row("store confirmed", a, v, "1200010000003", "REG", QStringLiteral("此請款單店家已經回覆確認,無法再傳送!"));
+        row("store confirmed", a, v, "1200010000003", "REG",
+            QStringLiteral("此請款單店家已經回覆確認,無法再傳送!"));
         row("store received", a, v, "1200010000004", "REG",
             QStringLiteral("此請款單店家已經收件確認( 20261224 101500 ),無法再傳送!"));
         row("not printed", a, v, "1200010000002", "REG", QStringLiteral("必須先列印後,才可傳送!"));
-        row("store unknown", QStringLiteral("110109"), v, "1200010000009", "REG", QStringLiteral("您輸入的店碼 不存在"));
+        row("store unknown", QStringLiteral("110109"), v, "1200010000009", "REG",
+            QStringLiteral("您輸入的店碼 不存在"));
         row("store without claim window", QStringLiteral("110102"), v, "1200010000007", "REG",
             QStringLiteral("110102 店 尚未設定請款時間 !"));
         row("outside the claim window", QStringLiteral("110201"), v, "1200010000008", "REG",
@@ -193,8 +203,9 @@ void TestClaimMailing::rowChecks()
     f.exec(QStringLiteral("update ssbran set before_days = 2, after_date = 2 where bran_comp = '110201'"));
     for (const auto &[s, sl] : {std::pair{QStringLiteral("110103"), QStringLiteral("1200010000010")},
                                 std::pair{QStringLiteral("110104"), QStringLiteral("1200010000011")}}) {
-        f.exec(QStringLiteral("insert into imbran (bran_comp, bran_name, bran_bname, parent_comp) values (:s, :s,"
-                              " :s, '110100')"),
+        f.exec(QStringLiteral(
+                   "insert into imbran (bran_comp, bran_name, bran_bname, parent_comp) values (:s, :s,"
+                   " :s, '110100')"),
                {{QStringLiteral("s"), s}});
         f.exec(QStringLiteral("insert into ssbran (bran_comp, before_days, after_date) values (:s, 5, 5)"),
                {{QStringLiteral("s"), s}});
@@ -215,7 +226,8 @@ void TestClaimMailing::rowChecks()
 
     ClaimMailingRules rules(f.central(), f.prompter, f.clock, f.key);
     rules.start();
-    const bool posted = rules.postRow(parcelRow(store, vendor, slip, code == QLatin1String("REG") ? registered : code));
+    const bool posted =
+        rules.postRow(parcelRow(store, vendor, slip, code == QLatin1String("REG") ? registered : code));
     QCOMPARE(posted, message.isEmpty());
     QCOMPARE(f.prompter.texts, message.isEmpty() ? QStringList{} : QStringList{message});
     QCOMPARE(rules.parcel().size(), posted ? 1 : 0);
@@ -229,7 +241,8 @@ void TestClaimMailing::storeGroup()
 {
     QFETCH(QString, engine);
     MailingFixture f(engine, QStringLiteral("mailgroup"));
-    const QString code = f.registerCode({{f.StoreA + f.Vendor, f.PasswordA}, {f.OtherGroupStore + f.Vendor, f.PasswordOther}});
+    const QString code =
+        f.registerCode({{f.StoreA + f.Vendor, f.PasswordA}, {f.OtherGroupStore + f.Vendor, f.PasswordOther}});
     f.claim(f.OtherGroupStore, f.Vendor, QStringLiteral("1200010000001"), true);
     f.claim(f.StoreA, f.Vendor, QStringLiteral("1200010000002"), true);
     f.prompter.texts.clear();
@@ -238,7 +251,8 @@ void TestClaimMailing::storeGroup()
     QVERIFY(rules.postRow(parcelRow(f.OtherGroupStore, f.Vendor, QStringLiteral("1200010000001"), code)));
     QCOMPARE(rules.groupCode(), QStringLiteral("110200"));
     QVERIFY(!rules.postRow(parcelRow(f.StoreA, f.Vendor, QStringLiteral("1200010000002"), code)));
-    QCOMPARE(f.prompter.texts, QStringList{QStringLiteral("您輸入的請款資料必須是同體系的! 110100 與 110200 為不同的體系!")});
+    QCOMPARE(f.prompter.texts,
+             QStringList{QStringLiteral("您輸入的請款資料必須是同體系的! 110100 與 110200 為不同的體系!")});
     // Emptied, the parcel takes any group again.
     QVERIFY(rules.removeRow(0));
     QVERIFY(rules.postRow(parcelRow(f.StoreA, f.Vendor, QStringLiteral("1200010000002"), code)));
@@ -249,7 +263,8 @@ void TestClaimMailing::receiptsPerVendorRun()
 {
     QFETCH(QString, engine);
     MailingFixture f(engine, QStringLiteral("mailruns"));
-    const QString code = f.registerCode({{f.StoreA + f.Vendor, f.PasswordA}, {f.StoreA + f.VendorB, f.PasswordB}});
+    const QString code =
+        f.registerCode({{f.StoreA + f.Vendor, f.PasswordA}, {f.StoreA + f.VendorB, f.PasswordB}});
     f.claim(f.StoreA, f.Vendor, QStringLiteral("1200010000001"), true);
     f.claim(f.StoreA, f.Vendor, QStringLiteral("1200010000002"), true);
     f.claim(f.StoreA, f.VendorB, QStringLiteral("1200010000003"), true);
@@ -268,8 +283,9 @@ void TestClaimMailing::receiptsPerVendorRun()
     f.clock.advanceSecs(20);
     QCOMPARE(rules.send(confirmation), ClaimMailingRules::Send::Sent);
     QCOMPARE(rules.status(), QStringLiteral("共更新 3 筆!"));
-    QCOMPARE(f.prompter.texts, (QStringList{QStringLiteral("[ 批次網路寄單 ] 傳送成功 !\n"
-                                                           "服務訊息 : 已傳送收執憑證至您的個人信箱中 , 可隨時拆閱!")}));
+    QCOMPARE(f.prompter.texts,
+             (QStringList{QStringLiteral("[ 批次網路寄單 ] 傳送成功 !\n"
+                                         "服務訊息 : 已傳送收執憑證至您的個人信箱中 , 可隨時拆閱!")}));
 
     const auto mails = receipts(f);
     QCOMPARE(mails.size(), size_t(2));
@@ -284,7 +300,8 @@ void TestClaimMailing::receiptsPerVendorRun()
     QVERIFY(mails[0].body.endsWith(sp(51) + QStringLiteral("發文單位:系統管理 凱泓宇資訊有限公司 ")));
     QVERIFY(mails[1].body.contains(QLatin1Char('\r') + line3 + QLatin1Char('\r')));
     QVERIFY(!mails[1].body.contains(line1));
-    QVERIFY(mails[1].body.endsWith(QLatin1Char('\r') + sp(54) + QStringLiteral("發文單位:系統管理 凱泓宇資訊有限公司 ")));
+    QVERIFY(mails[1].body.endsWith(QLatin1Char('\r') + sp(54) +
+                                   QStringLiteral("發文單位:系統管理 凱泓宇資訊有限公司 ")));
     for (const Receipt &m : mails) {
         QCOMPARE(m.recvUser, QStringLiteral("u0200010"));
         QCOMPARE(m.recvCompany, QStringLiteral("200010"));
@@ -338,8 +355,9 @@ void TestClaimMailing::confirmationTimesOut()
     QCOMPARE(f.prompter.texts, QStringList{QStringLiteral("確認碼 逾時!(超過一分鐘) 請重新輸入確認碼!")});
     const QString fresh = rules.shownCode();
     QVERIFY(fresh != first);
-    QCOMPARE(f.text(QStringLiteral("select count(*) from apmast_t where auth_num is not null and auth_num <> ''")),
-             QStringLiteral("0"));
+    QCOMPARE(
+        f.text(QStringLiteral("select count(*) from apmast_t where auth_num is not null and auth_num <> ''")),
+        QStringLiteral("0"));
     // The old code stays refused; the new one goes through within its minute.
     f.clock.advanceSecs(30);
     QCOMPARE(rules.send(fresh), ClaimMailingRules::Send::Sent);
@@ -358,8 +376,8 @@ void TestClaimMailing::wrongConfirmation()
     QVERIFY(rules.postRow(parcelRow(f.StoreA, f.Vendor, QStringLiteral("1200010000001"), code)));
     QCOMPARE(rules.send(QStringLiteral("000000")), ClaimMailingRules::Send::Refused); // not finished yet
     QCOMPARE(rules.finish(), ClaimMailingRules::Finish::CodeShown);
-    const QString wrong = rules.shownCode() == QLatin1String("000000") ? QStringLiteral("111111")
-                                                                       : QStringLiteral("000000");
+    const QString wrong =
+        rules.shownCode() == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
     for (int i = 0; i < 4; ++i)
         QCOMPARE(rules.send(wrong), ClaimMailingRules::Send::Wrong);
     QCOMPARE(f.prompter.texts, (QStringList{QStringLiteral("確認碼 錯誤 ! 第 1 次失敗 !"),
@@ -373,7 +391,8 @@ void TestClaimMailing::parcelMailedWholeOrNotAtAll()
 {
     QFETCH(QString, engine);
     MailingFixture f(engine, QStringLiteral("mailwhole"));
-    const QString code = f.registerCode({{f.StoreA + f.Vendor, f.PasswordA}, {f.StoreA + f.VendorB, f.PasswordB}});
+    const QString code =
+        f.registerCode({{f.StoreA + f.Vendor, f.PasswordA}, {f.StoreA + f.VendorB, f.PasswordB}});
     f.claim(f.StoreA, f.Vendor, QStringLiteral("1200010000001"), true);
     f.claim(f.StoreA, f.VendorB, QStringLiteral("1200010000002"), true);
     f.prompter.texts.clear();
@@ -386,8 +405,9 @@ void TestClaimMailing::parcelMailedWholeOrNotAtAll()
     f.exec(QStringLiteral("drop table mailmsg"));
     QCOMPARE(rules.send(rules.shownCode()), ClaimMailingRules::Send::Refused);
     QCOMPARE(f.prompter.texts.size(), 1);
-    QCOMPARE(f.text(QStringLiteral("select count(*) from apmast_t where mail_no is not null and mail_no <> ''")),
-             QStringLiteral("0"));
+    QCOMPARE(
+        f.text(QStringLiteral("select count(*) from apmast_t where mail_no is not null and mail_no <> ''")),
+        QStringLiteral("0"));
     QCOMPARE(f.text(QStringLiteral("select count(*) from msg")), QStringLiteral("0"));
     QCOMPARE(rules.state(), ClaimMailingRules::State::CodeShown);
 }
@@ -396,9 +416,11 @@ void TestClaimMailing::addressChoice()
 {
     QFETCH(QString, engine);
     MailingFixture f(engine, QStringLiteral("mailaddress"));
-    f.exec(QStringLiteral("update safcty set amt_addr = '高雄市中正路3號' where bran_comp = '110101' and fcty_no ="
-                          " '20001002'"));
-    const QString code = f.registerCode({{f.StoreA + f.Vendor, f.PasswordA}, {f.StoreA + f.VendorB, f.PasswordB}});
+    f.exec(QStringLiteral(
+        "update safcty set amt_addr = '高雄市中正路3號' where bran_comp = '110101' and fcty_no ="
+        " '20001002'"));
+    const QString code =
+        f.registerCode({{f.StoreA + f.Vendor, f.PasswordA}, {f.StoreA + f.VendorB, f.PasswordB}});
     f.claim(f.StoreA, f.Vendor, QStringLiteral("1200010000001"), true);
     f.claim(f.StoreA, f.VendorB, QStringLiteral("1200010000002"), true);
     f.claim(f.StoreA, f.Vendor, QStringLiteral("1200010000003"), true);
@@ -443,7 +465,8 @@ void TestClaimMailing::reminderAndCancel()
     QVERIFY(rules.postRow(parcelRow(f.StoreA, f.Vendor, QStringLiteral("1200010000001"), code)));
     QCOMPARE(rules.finish(), ClaimMailingRules::Finish::CodeShown);
     QCOMPARE(rules.send(rules.shownCode()), ClaimMailingRules::Send::Sent);
-    QCOMPARE(f.prompter.texts.last(), QStringLiteral("請確定是否有未郵寄的請款單 ?\n建議您將所有同體系的請款單用同一個包裹寄出!"));
+    QCOMPARE(f.prompter.texts.last(),
+             QStringLiteral("請確定是否有未郵寄的請款單 ?\n建議您將所有同體系的請款單用同一個包裹寄出!"));
     QCOMPARE(rules.unmailedCount(), 1);
     QVERIFY(rules.confirmAddresses());
 
@@ -479,20 +502,27 @@ void TestClaimMailing::enquiry()
         return out;
     };
     QVERIFY(!rules.enquire({}, &rows, &count));
-    QVERIFY(!rules.enquire({QString(), QString(), QStringLiteral("12000100"), QString(), QString(), false}, &rows, &count));
-    QVERIFY(rules.enquire({QString(), QString(), QStringLiteral("12000100%"), QString(), QString(), false}, &rows, &count));
+    QVERIFY(!rules.enquire({QString(), QString(), QStringLiteral("12000100"), QString(), QString(), false},
+                           &rows, &count));
+    QVERIFY(rules.enquire({QString(), QString(), QStringLiteral("12000100%"), QString(), QString(), false},
+                          &rows, &count));
     QCOMPARE(slips(), (QStringList{QStringLiteral("1200010000001"), QStringLiteral("1200010000002")}));
     QCOMPARE(count, QStringLiteral("計選出 : 2 張請款單 "));
     QVERIFY(rules.enquire({f.StoreA, QString(), QString(), QString(), QString(), true}, &rows, &count));
     QCOMPARE(slips(), QStringList{QStringLiteral("1200010000001")});
     // A six-digit date typed with a leading 9 is completed, as everywhere.
-    QVERIFY(!rules.enquire({QString(), QString(), QString(), QStringLiteral("991220"), QString(), false}, &rows, &count));
-    QVERIFY(rules.enquire({QString(), QString(), QString(), QStringLiteral("1151220"), QStringLiteral("11512"), false},
-                          &rows, &count));
+    QVERIFY(!rules.enquire({QString(), QString(), QString(), QStringLiteral("991220"), QString(), false},
+                           &rows, &count));
+    QVERIFY(rules.enquire(
+        {QString(), QString(), QString(), QStringLiteral("1151220"), QStringLiteral("11512"), false}, &rows,
+        &count));
     QCOMPARE(rows.size(), size_t(2));
-    QCOMPARE(f.prompter.texts,
-             (QStringList{QStringLiteral("請輸入任一條件查詢"), QStringLiteral("請款單號碼必須為13碼!"),
-                          QStringLiteral("找不到資料!\n您可能查詢條件輸入錯誤! 或 無符合條件的資料!\n建議 僅輸入 [請款日期] 查詢 ")}));
+    QCOMPARE(
+        f.prompter.texts,
+        (QStringList{
+            QStringLiteral("請輸入任一條件查詢"), QStringLiteral("請款單號碼必須為13碼!"),
+            QStringLiteral(
+                "找不到資料!\n您可能查詢條件輸入錯誤! 或 無符合條件的資料!\n建議 僅輸入 [請款日期] 查詢 ")}));
 }
 
 void TestClaimMailing::endToEnd()
@@ -523,9 +553,11 @@ void TestClaimMailing::endToEnd()
 
     const auto mails = receipts(f);
     QCOMPARE(mails.size(), size_t(1));
-    QVERIFY(mails[0].body.contains(slipNo + sp(8) + QStringLiteral("110101") + sp(19) + QStringLiteral("20001001")));
+    QVERIFY(mails[0].body.contains(slipNo + sp(8) + QStringLiteral("110101") + sp(19) +
+                                   QStringLiteral("20001001")));
     const auto slip = f.central().records(
-        QStringLiteral("select auth_num, mail_no, mail_time2, amt_comp, addr from apmast_t where slip_no = :n"),
+        QStringLiteral(
+            "select auth_num, mail_no, mail_time2, amt_comp, addr from apmast_t where slip_no = :n"),
         {{QStringLiteral("n"), slipNo}});
     QCOMPARE(slip.size(), size_t(1));
     QCOMPARE(Db::text(slip.front().value(0)).size(), 6);

@@ -26,7 +26,8 @@ using test::MailingFixture;
 namespace {
 
 // Types a claim password into the dialog's list row of `store` and `vendor`.
-void typePassword(AuthCodeDialog &dialog, const QString &store, const QString &vendor, const QString &password)
+void typePassword(AuthCodeDialog &dialog, const QString &store, const QString &vendor,
+                  const QString &password)
 {
     QAbstractItemModel *model = dialog.linkGrid()->model();
     for (int r = 0; r < model->rowCount(); ++r)
@@ -126,8 +127,9 @@ void TestClaimMailingWindows::dialogRegistersAndWindowMails()
     window.reject();
     QVERIFY(window.isVisible());
     QCOMPARE(f.prompter.texts.last(), QStringLiteral("請先將收款地址相關資料做確認離開!"));
-    QTest::mouseClick(window.addressConfirmPanel()->findChild<QPushButton *>(QStringLiteral("confirmLeaveButton")),
-                      Qt::LeftButton);
+    QTest::mouseClick(
+        window.addressConfirmPanel()->findChild<QPushButton *>(QStringLiteral("confirmLeaveButton")),
+        Qt::LeftButton);
     QVERIFY(!window.addressConfirmPanel()->isVisible());
     QVERIFY(window.startButton()->isEnabled());
     QCOMPARE(model->rowCount(), 0);
@@ -140,7 +142,8 @@ void TestClaimMailingWindows::dialogRegistersAndWindowMails()
                       Qt::LeftButton);
     QCOMPARE(window.enquiryGrid()->model()->rowCount(), 1);
     QCOMPARE(window.enquiryGrid()->model()->index(0, 4).data().toString(), QStringLiteral("1200010000001"));
-    QCOMPARE(window.enquiryGrid()->model()->index(0, 5).data().toString(), QStringLiteral("2026/12/26 10:00:00"));
+    QCOMPARE(window.enquiryGrid()->model()->index(0, 5).data().toString(),
+             QStringLiteral("2026/12/26 10:00:00"));
 }
 
 QTEST_MAIN(TestClaimMailingWindows)
