@@ -1,5 +1,6 @@
 #include "billdesk/BilldeskMainWindow.h"
 
+#include "claims/ClaimMailingWindow.h"
 #include "claims/ClaimPasswordWindow.h"
 #include "claims/ClaimSlipWindow.h"
 #include "foundation/Connections.h"
@@ -30,6 +31,8 @@ std::map<Target, BilldeskMainWindow::WindowFactory> &factories()
          [](QWidget *parent) -> QDialog * { return new claims::ClaimSlipWindow(false, parent); }},
         {Target::ClaimProgress,
          [](QWidget *parent) -> QDialog * { return new claims::ClaimSlipWindow(true, parent); }},
+        {Target::ClaimMailing,
+         [](QWidget *parent) -> QDialog * { return new claims::ClaimMailingWindow(parent); }},
         {Target::ClaimPassword,
          [](QWidget *parent) -> QDialog * { return new claims::ClaimPasswordWindow(parent); }},
         {Target::Uninvoiced, [](QWidget *parent) -> QDialog * { return new invoices::UninvoicedWindow(parent); }},

@@ -1,5 +1,6 @@
 #include "lobby/LobbyMainWindow.h"
 
+#include "claims/AuthCodeDialog.h"
 #include "company/RegistrationChangeWindow.h"
 #include "foundation/Clock.h"
 #include "foundation/Connections.h"
@@ -122,9 +123,10 @@ void LobbyMainWindow::buildUi()
     connect(m_panel, &LaunchPanel::textFileRequested, this,
             [this](const QString &path) { TextViewer::showFile(path, this); });
     connect(m_panel, &LaunchPanel::updateRequested, this, [] { openWebSite(); });
-    // Its window belongs to the claims subsystem; until it exists the user is told.
-    auto notYet = [this] { Prompter::current().inform(QStringLiteral("本功能尚未開放!")); };
-    connect(m_panel, &LaunchPanel::authCodeRegistrationRequested, this, notYet);
+    connect(m_panel, &LaunchPanel::authCodeRegistrationRequested, this, [this] {
+        claims::AuthCodeDialog dialog(this);
+        dialog.exec();
+    });
     connect(m_panel, &LaunchPanel::companyChangeRequestRequested, this, [this] {
         company::RegistrationChangeWindow window(this);
         window.exec();

@@ -134,7 +134,7 @@ QString MessageRecords::recipientCompany(const QString &userId)
 
 // --- Writing -------------------------------------------------------------------------------------
 
-std::optional<SentMail> MessageRecords::sendMail(const OutgoingMail &mail, DbError *error)
+std::optional<SentMail> MessageRecords::drawKeys(const OutgoingMail &mail, DbError *error)
 {
     const QString sender = mail.issue_user_id.trimmed();
     const QString senderCompany = mail.issue_bran_comp.trimmed();
@@ -161,8 +161,6 @@ std::optional<SentMail> MessageRecords::sendMail(const OutgoingMail &mail, DbErr
         return std::nullopt;
     }
 
-    // Keys first, outside the transaction: the counter is shared by every PC and must not stay locked
-    // while the rows are written. A key drawn for a sending that then fails is simply never used.
     SentMail sent;
     for (qsizetype i = 0; i < recipients.size(); ++i) {
         const QString key = ImLib::instance().nextSlipNoP(MailType, lead);
@@ -173,30 +171,29 @@ std::optional<SentMail> MessageRecords::sendMail(const OutgoingMail &mail, DbErr
         sent.keys << key;
     }
     sent.src_msg_key = MailType + sent.keys.first();
+    return sent;
+}
 
+bool MessageRecords::writeMail(const OutgoingMail &mail, const SentMail &sent, DbError *error)
+{
+    const QString sender = mail.issue_user_id.trimmed();
+    const QString senderCompany = mail.issue_bran_comp.trimmed();
+    if (sent.keys.size() != mail.recipients.size())
+        return refuse(error, QStringLiteral("郵件寄出失敗!"));
     Clock &clock = Clock::current();
     const QDateTime now = clock.pcNow();
     const QString today = ImLib::toRocDate(clock.serverNow());
     const QDateTime created = mail.create_time.isValid() ? mail.create_time : now;
     const QDateTime ended = mail.end_time.isValid() ? mail.end_time : now;
     const QString subject = mail.msg_desc.left(60);
-
-    // Rows and body land together or not at all: a mail row without its body would reach the
-    // recipient empty.
-    Transaction tx(m_db);
-    if (!tx.isActive()) {
-        if (error) {
-            error->driverText = m_db.database().lastError().text();
-            error->userMessage = QStringLiteral("郵件寄出失敗!");
-        }
-        return std::nullopt;
-    }
-    for (qsizetype i = 0; i < recipients.size(); ++i) {
+    for (qsizetype i = 0; i < mail.recipients.size(); ++i) {
+        const QString recipient = mail.recipients.at(i).trimmed();
         const Params row{
             {QStringLiteral("msg_key"), sent.keys.at(i)},
             {QStringLiteral("create_time"), nullable(created)},
-            {QStringLiteral("recv_user_id"), recipients.at(i)},
-            {QStringLiteral("recv_bran_comp"), recipientCompany(recipients.at(i))},
+            {QStringLiteral("recv_user_id"), recipient},
+            {QStringLiteral("recv_bran_comp"), mail.recv_bran_comp.isEmpty() ? recipientCompany(recipient)
+                                                                              : mail.recv_bran_comp},
             {QStringLiteral("end_time"), nullable(ended)},
             {QStringLiteral("msg_desc"), subject},
             {QStringLiteral("msg_memo"),
@@ -213,14 +210,37 @@ std::optional<SentMail> MessageRecords::sendMail(const OutgoingMail &mail, DbErr
                                      "values ('I', :msg_key, :create_time, :recv_user_id, :recv_bran_comp, "
                                      ":end_time, :msg_desc, :msg_memo, :issue_user_id, :issue_bran_comp, "
                                      ":create_date, :src_msg_key)"),
-                      row, error, "MessageRecords::sendMail"))
-            return std::nullopt;
+                      row, error, "MessageRecords::writeMail"))
+            return false;
     }
     if (!mail.bodyInMemo &&
         !m_db.run(
             QStringLiteral("insert into mailmsg (src_msg_key, msg_memo) values (:src_msg_key, :msg_memo)"),
             {{QStringLiteral("src_msg_key"), sent.src_msg_key}, {QStringLiteral("msg_memo"), mail.body}},
-            error, "MessageRecords::sendMail"))
+            error, "MessageRecords::writeMail"))
+        return false;
+    return true;
+}
+
+std::optional<SentMail> MessageRecords::sendMail(const OutgoingMail &mail, DbError *error)
+{
+    // Keys first, outside the transaction: the counter is shared by every PC and must not stay locked
+    // while the rows are written. A key drawn for a sending that then fails is simply never used.
+    const std::optional<SentMail> sent = drawKeys(mail, error);
+    if (!sent)
+        return std::nullopt;
+
+    // Rows and body land together or not at all: a mail row without its body would reach the
+    // recipient empty.
+    Transaction tx(m_db);
+    if (!tx.isActive()) {
+        if (error) {
+            error->driverText = m_db.database().lastError().text();
+            error->userMessage = QStringLiteral("郵件寄出失敗!");
+        }
+        return std::nullopt;
+    }
+    if (!writeMail(mail, *sent, error))
         return std::nullopt;
     if (mail.alongside && !mail.alongside(m_db, error))
         return std::nullopt;

@@ -41,6 +41,9 @@ struct OutgoingMail
     QString issue_bran_comp;
     // Recipient user ids; each row's company is characters 3 to 8 of its id.
     QStringList recipients;
+    // The recipients' company when it is not characters 3 to 8 of their ids (a receipt goes to the
+    // session's company).
+    QString recv_bran_comp;
     QString msg_desc;
     QString body;
     // Invalid values mean the PC's time at sending.
@@ -91,6 +94,10 @@ public:
     // mailmsg row in a single transaction (call it outside a transaction of your own). Nothing is
     // written when the input is bad or a key cannot be drawn; `error` then says why.
     std::optional<SentMail> sendMail(const OutgoingMail &mail, DbError *error = nullptr);
+    // The two halves of sendMail for a writer whose own transaction must hold the mail as well: the
+    // keys, drawn before that transaction, then the rows, written inside it.
+    std::optional<SentMail> drawKeys(const OutgoingMail &mail, DbError *error = nullptr);
+    bool writeMail(const OutgoingMail &mail, const SentMail &keys, DbError *error = nullptr);
 
     // A notice row written by the platform's other programs (any type but mail).
     bool writeNotice(const MessageRecord &notice, DbError *error = nullptr);

@@ -8,6 +8,8 @@
 #include "foundation/report/ReportPreview.h"
 #include "foundation/report/ReportSource.h"
 #include "billdesk/BilldeskMainWindow.h"
+#include "claims/AuthCodeDialog.h"
+#include "claims/ClaimMailingWindow.h"
 #include "claims/ClaimPasswordWindow.h"
 #include "claims/ClaimPrintLayouts.h"
 #include "claims/ClaimPrintRules.h"
@@ -45,6 +47,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -197,6 +200,17 @@ const QList<WindowCase> &windows()
              }
              return shown(new ReportPreview(*layout, rows, output));
          }},
+        {"billdeskx: network mailing",
+         [](OrdersFixture &) -> QWidget * {
+             auto *w = new claims::ClaimMailingWindow;
+             w->start();
+             // Every panel at once: the address choice and confirmation and the mail enquiry.
+             for (QGroupBox *panel : {w->addressChoicePanel(), w->addressConfirmPanel(), w->enquiryPanel()})
+                 panel->show();
+             return shown(w);
+         }},
+        {"lobbyx: authentication code registration",
+         [](OrdersFixture &) { return shown(new claims::AuthCodeDialog); }},
         {"shared: help window",
          [](OrdersFixture &) -> QWidget * {
              return HelpWindow::open(QStringLiteral("oe021"), QStringLiteral("說明"), true, nullptr);

@@ -226,7 +226,7 @@ void TestBilldesk::menuAsCaptioned()
     const QList<std::tuple<QString, QString, bool>> expected{
         {QStringLiteral("panel1"), QStringLiteral("1.請款單輸入             "), true},
         {QStringLiteral("panel2"), QStringLiteral("2.請款單進度查詢         "), true},
-        {QStringLiteral("panel3"), QStringLiteral("3.請款單網路批次郵寄     "), false},
+        {QStringLiteral("panel3"), QStringLiteral("3.請款單網路批次郵寄     "), true},
         {QStringLiteral("panel5"), QStringLiteral("5.請款密碼修改           "), true},
         {QStringLiteral("panel6"), QStringLiteral("  6.未附發票出貨明細表"), true},
         {QStringLiteral("blankPanel1"), QString(), true},
