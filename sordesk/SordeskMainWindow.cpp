@@ -12,6 +12,8 @@
 #include "company/PickupPasswordWindow.h"
 #include "company/RegistrationChangeWindow.h"
 #include "jointpurchase/JointPurchaseWindow.h"
+#include "inquiries/InquiryPickupWindow.h"
+#include "inquiries/InquiryReplyWindow.h"
 #include "orders/OrderWindow.h"
 #include "replenishment/SuggestionSlipWindow.h"
 #include "replenishment/SuggestionTableWindow.h"
@@ -41,6 +43,10 @@ std::map<Target, SordeskMainWindow::WindowFactory> &factories()
 {
     static std::map<Target, SordeskMainWindow::WindowFactory> registry{
         {Target::OrderQuery, [](QWidget *parent) -> QDialog * { return new orders::OrderWindow(parent); }},
+        {Target::InquiryPickup,
+         [](QWidget *parent) -> QDialog * { return new inquiries::InquiryPickupWindow(parent); }},
+        {Target::InquiryReply,
+         [](QWidget *parent) -> QDialog * { return new inquiries::InquiryReplyWindow(parent); }},
         {Target::ReplenishmentTable,
          [](QWidget *parent) -> QDialog * { return new replenishment::SuggestionTableWindow(parent); }},
         {Target::SuggestionSlips,

@@ -30,6 +30,7 @@
 
 using namespace ravo;
 using namespace ravo::orders;
+using namespace ravo::slips;
 
 namespace {
 

@@ -6,7 +6,8 @@
 
 #include "admin/StoreSim.h"
 #include "orders/OrderWindow.h"
-#include "orders/SlipPrintWindow.h"
+#include "slips/SlipPrintWindow.h"
+#include "orders/OrderProfiles.h"
 #include "platform/Settings.h"
 
 #include <QAction>
@@ -28,6 +29,7 @@
 
 using namespace ravo;
 using namespace ravo::orders;
+using namespace ravo::slips;
 using test::OrdersFixture;
 
 namespace {
