@@ -3,6 +3,7 @@
 // does, from the preview too.
 
 #include "tests/orders/OrdersFixture.h"
+#include "tests/orders/SlipTestHelpers.h"
 
 #include "foundation/report/ReportOutput.h"
 #include "foundation/report/ReportPreview.h"
@@ -35,12 +36,7 @@ const QString kSlipNo = QStringLiteral("110101000001");
 
 QString squeezedPdfText(const QString &pdf, int page)
 {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
-                                          QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    // pdftotext drops or adds blanks between CJK characters and digits; compare without any.
-    return QString::fromUtf8(p.readAllStandardOutput()).remove(QRegularExpression(QStringLiteral("\\s+")));
+    return test::squeezed(test::pdfText(pdf, page));
 }
 
 void seedInquiry(OrdersFixture &f, int lines, const QString &printOk = QString())
@@ -69,23 +65,6 @@ PrintRange rangeOf(Paper paper, bool reprint = false)
     r.slipCode = QStringLiteral("0");
     r.reprint = reprint;
     return r;
-}
-
-void onPreview(const std::function<void(ReportPreview *)> &action)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *preview = qobject_cast<ReportPreview *>(w); preview && preview->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
-                action(preview);
-                return;
-            }
-        }
-    });
-    timer->start();
 }
 
 } // namespace
@@ -270,7 +249,7 @@ void TestInquiryPrint::marking()
         QVERIFY(window.lastPdf().contains(QStringLiteral("oe062b")));
     } else {
         const bool print = how == QLatin1String("from preview");
-        onPreview([print](ReportPreview *preview) {
+        test::whenShown<ReportPreview>([print](ReportPreview *preview) {
             if (print)
                 preview->printReport();
             preview->close();

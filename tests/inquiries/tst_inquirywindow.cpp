@@ -3,8 +3,8 @@
 // saves, and prints it to the PDF folder; the slip comes back answered, printed and picked up.
 
 #include "tests/orders/OrdersFixture.h"
+#include "tests/orders/SlipTestHelpers.h"
 
-#include "admin/StoreSim.h"
 #include "inquiries/InquiryPickupWindow.h"
 #include "inquiries/InquiryReplyWindow.h"
 #include "platform/Settings.h"
@@ -31,49 +31,6 @@ using namespace ravo;
 using namespace ravo::inquiries;
 using test::OrdersFixture;
 
-namespace {
-
-QString pdfText(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput()).remove(QRegularExpression(QStringLiteral("\\s+")));
-}
-
-void seedItems(OrdersFixture &f, const QString &store)
-{
-    for (int i = 1; i <= 6; ++i)
-        f.exec(f.central(),
-               QStringLiteral(
-                   "insert into imitem (bran_comp, item_no, class, item_name, item_bname, item_nbname,"
-                   " item_spec, unit_1, pack_qty1, pric, stok_yn) values (:s, :n, 'B02', :name, :b, :nb,"
-                   " '500g', '包', 6, 45, 'Y')"),
-               {{QStringLiteral("s"), store},
-                {QStringLiteral("n"), QStringLiteral("47123450000%1").arg(i, 2, 10, QLatin1Char('0'))},
-                {QStringLiteral("name"), QStringLiteral("有機糙米%1號").arg(i)},
-                {QStringLiteral("b"), QStringLiteral("糙米%1").arg(i)},
-                {QStringLiteral("nb"), QStringLiteral("有機糙米%1").arg(i)}});
-}
-
-void onPrintWindow(const std::function<void(slips::SlipPrintWindow *)> &action)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *window = qobject_cast<slips::SlipPrintWindow *>(w); window && window->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
-                action(window);
-                return;
-            }
-        }
-    });
-    timer->start();
-}
-
-} // namespace
 
 class TestInquiryWindow : public QObject
 {
@@ -99,22 +56,10 @@ void TestInquiryWindow::endToEnd()
     Settings::instance().set(QStringLiteral("print/pdf_folder"), m_pdfDir.path());
     QDir(m_pdfDir.path()).removeRecursively();
     QDir().mkpath(m_pdfDir.path());
-    seedItems(f, OrdersFixture::StoreA);
+    test::seedItems(f, OrdersFixture::StoreA);
 
-    admin::StoreSimOptions sim;
-    sim.store = OrdersFixture::StoreA;
-    sim.vendor = OrdersFixture::Vendor;
-    sim.orders = 0;
-    sim.inquiries = 1;
-    admin::StoreSimResult written;
-    {
-        Transaction tx(f.central());
-        DbError e;
-        QVERIFY2(admin::simulateStore(f.central(), sim, &written, &e), qPrintable(e.detail()));
-        QVERIFY(tx.commit());
-    }
-    QCOMPARE(written.slipNumbers.size(), 1);
-    const QString slipNo = written.slipNumbers.first();
+    const QString slipNo = test::simulateOneSlip(f, QStringLiteral("0"));
+    QVERIFY(!slipNo.isEmpty());
     QCOMPARE(f.notices_of(QStringLiteral("0"), slipNo), 1);
     const int lineCount = f.value(QStringLiteral("select count(*) from epuslip where slip_no = :n and slip_code = '0'"),
                                   {{QStringLiteral("n"), slipNo}})
@@ -188,7 +133,7 @@ void TestInquiryWindow::endToEnd()
     // 出貨單列印: the inquiry printing window prints straight to the PDF folder.
     const int asked = int(f.prompter.texts.size());
     QString printCaption;
-    onPrintWindow([&](slips::SlipPrintWindow *print) {
+    test::whenShown<slips::SlipPrintWindow>([&](slips::SlipPrintWindow *print) {
         printCaption = print->windowTitle();
         QTest::mouseClick(print->printButton(), Qt::LeftButton);
     });
@@ -204,7 +149,7 @@ void TestInquiryWindow::endToEnd()
 
     const QStringList pdfs = QDir(m_pdfDir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
     QCOMPARE(pdfs.size(), 1);
-    const QString text = pdfText(QDir(m_pdfDir.path()).filePath(pdfs.first()));
+    const QString text = test::squeezed(test::pdfText(QDir(m_pdfDir.path()).filePath(pdfs.first())));
     QVERIFY2(text.contains(slipNo), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("客戶詢價單明細表")));
     QVERIFY(text.contains(QStringLiteral("(詢價單)")));

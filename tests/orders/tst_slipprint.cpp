@@ -2,6 +2,7 @@
 // layouts read back from their PDFs, and the marking that only a direct print of orders does.
 
 #include "OrdersFixture.h"
+#include "SlipTestHelpers.h"
 
 #include "foundation/report/ReportOutput.h"
 #include "foundation/report/ReportPaginator.h"
@@ -45,26 +46,8 @@ void engineRows()
     test::addEngineRows();
 }
 
-QString pdfText(const QString &pdf, int page = 0)
-{
-    // The physical layout keeps a caption and its value on one line, in reading order.
-    QStringList args{QStringLiteral("-layout")};
-    if (page > 0)
-        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
-             << QString::number(page);
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-"));
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// pdftotext drops or adds blanks between CJK characters and digits; compare without any.
-QString squeezed(const QString &text)
-{
-    QString out = text;
-    out.remove(QRegularExpression(QStringLiteral("\\s+")));
-    return out;
-}
+using test::pdfText;
+using test::squeezed;
 
 // Detail lines per page as the paginator places them.
 class LineCounter : public ReportSink
@@ -93,19 +76,7 @@ PrintRange rangeOf(const QString &store, const QString &slipNo, Paper paper = Pa
 // Runs `action` on the first preview window that appears.
 void onPreview(const std::function<void(ReportPreview *)> &action)
 {
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *preview = qobject_cast<ReportPreview *>(w); preview && preview->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
-                action(preview);
-                return;
-            }
-        }
-    });
-    timer->start();
+    test::whenShown<ReportPreview>(action);
 }
 
 } // namespace
