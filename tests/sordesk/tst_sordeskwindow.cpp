@@ -147,7 +147,7 @@ void TestSordeskWindow::menuAsCaptioned()
         {QLatin1Char('1'), QStringLiteral("1.客戶訂單查詢取單確認"), true},
         {QLatin1Char('2'), QStringLiteral("2.客戶訂單相關報表列印"), false},
         {QLatin1Char('3'), QStringLiteral("3.補貨建議表及單據輸入"), true},
-        {QLatin1Char('4'), QStringLiteral("4.客戶詢價單回報作業  "), false},
+        {QLatin1Char('4'), QStringLiteral("4.客戶詢價單回報作業  "), true},
         {QLatin1Char('5'), QStringLiteral("5.公司檔及取單密碼修改"), true},
         {QLatin1Char('6'), QStringLiteral("6.客戶廠商單品資料查詢"), true},
         {QLatin1Char('7'), QStringLiteral(" 7.客戶單品報價輸入"), false},
@@ -286,6 +286,9 @@ void TestSordeskWindow::chooserOpensOnlyBuiltWindows()
     SordeskMainWindow::setWindowFactory(Target::CompanyData, {});
     SordeskMainWindow::setWindowFactory(Target::RegistrationChange, {});
     SordeskMainWindow::setWindowFactory(Target::PickupPassword, fake());
+    // Panel 4 without its inquiry windows has nothing built.
+    SordeskMainWindow::setWindowFactory(Target::InquiryPickup, {});
+    SordeskMainWindow::setWindowFactory(Target::InquiryReply, {});
     SordeskMainWindow window(supplierArguments());
     // One built entry is enough to open the panel's chooser.
     QVERIFY(window.panelButton(QLatin1Char('5'))->isEnabled());
