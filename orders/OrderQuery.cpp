@@ -1,74 +1,25 @@
 #include "orders/OrderQuery.h"
 
+#include "orders/OrderProfiles.h"
+
 namespace ravo::orders {
 
 QString slipTypeName(const QString &slipCode)
 {
-    if (slipCode == OrderSlipCode)
-        return QStringLiteral("訂購單");
-    if (slipCode == ReturnSlipCode)
-        return QStringLiteral("退貨單");
-    return QString();
-}
-
-bool OrderConditions::hasAny() const
-{
-    return !store.isEmpty() || !vendor.isEmpty() || !slipNo.isEmpty() || !slipDate.isEmpty();
+    return orderPickupProfile().nameOf(slipCode);
 }
 
 namespace orderSql {
 
-QString linkedThrough(const QString &alias, const QString &vendorColumn)
+QString select(const SqlDialect &dialect, const OrderConditions &conditions, const QString &company,
+               Params *params)
 {
-    // A pair comparison through EXISTS means the same as "bran_comp + fcty_no in (select bran_comp +
-    // fcty_no ...)" and lets the planner walk the company's links and then their slips.
-    return QStringLiteral("exists (select 1 from fctycomp lnk where lnk.comp_no = :gBran_comp"
-                          " and lnk.bran_comp = %1.bran_comp and lnk.fcty_no = %1.%2)")
-        .arg(alias, vendorColumn);
-}
-
-QString select(const SqlDialect &dialect, const OrderConditions &c, const QString &company, Params *params)
-{
-    Params p;
-    p.insert(QStringLiteral("gBran_comp"), company);
-    p.insert(QStringLiteral("slip_code"), c.slipCode);
-    QString sql = QStringLiteral("select a.* from epuslpm a where a.slip_code = :slip_code");
-    if (c.distributor)
-        sql += QStringLiteral(" and a.dlv_fcty_no > '' and ") +
-               linkedThrough(QStringLiteral("a"), QStringLiteral("dlv_fcty_no"));
-    else
-        sql += QStringLiteral(" and ") + linkedThrough(QStringLiteral("a"), QStringLiteral("fcty_no"));
-    // The typed text is the pattern as it stands: without "%" or "_" it matches exactly.
-    const QList<QPair<QString, QString>> likes{{QStringLiteral("bran_comp"), c.store},
-                                               {QStringLiteral("fcty_no"), c.vendor},
-                                               {QStringLiteral("slip_no"), c.slipNo},
-                                               {QStringLiteral("slip_date"), c.slipDate}};
-    for (const auto &[column, typed] : likes) {
-        if (typed.isEmpty())
-            continue;
-        sql += QStringLiteral(" and ") + dialect.like(QStringLiteral("a.") + column, column);
-        p.insert(column, typed);
-    }
-    if (c.pickedUp)
-        sql += QStringLiteral(" and a.get_date >= '0000000'");
-    else
-        sql += QStringLiteral(" and (a.get_date = '' or a.get_date is null)"
-                              " and (a.close_yn = '' or a.close_yn = 'N' or a.close_yn is null)");
-    sql += QStringLiteral(" order by a.bran_comp, a.fcty_no, a.slip_id");
-    if (params)
-        *params = p;
-    return sql;
+    return slips::slipSql::select(dialect, orderPickupProfile(), conditions, company, params);
 }
 
 QString pendingStores(const SqlDialect &)
 {
-    return QStringLiteral("select distinct a.bran_comp, a.slip_code from epuslpm a"
-                          " where a.slip_code in ('P', '4')"
-                          " and (a.get_date is null or a.get_date = '')"
-                          " and (a.close_yn = '' or a.close_yn = 'N' or a.close_yn is null)"
-                          " and (a.print_ok = '' or a.print_ok is null) and ") +
-           linkedThrough(QStringLiteral("a"), QStringLiteral("fcty_no")) +
-           QStringLiteral(" order by a.bran_comp, a.slip_code");
+    return slips::slipSql::pendingStores(orderPickupProfile());
 }
 
 } // namespace orderSql

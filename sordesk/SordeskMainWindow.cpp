@@ -13,6 +13,8 @@
 #include "company/RegistrationChangeWindow.h"
 #include "invoices/UninvoicedWindow.h"
 #include "jointpurchase/JointPurchaseWindow.h"
+#include "inquiries/InquiryPickupWindow.h"
+#include "inquiries/InquiryReplyWindow.h"
 #include "orders/OrderWindow.h"
 #include "quotations/QuotationWindow.h"
 #include "replenishment/SuggestionSlipWindow.h"
@@ -44,6 +46,10 @@ std::map<Target, SordeskMainWindow::WindowFactory> &factories()
 {
     static std::map<Target, SordeskMainWindow::WindowFactory> registry{
         {Target::OrderQuery, [](QWidget *parent) -> QDialog * { return new orders::OrderWindow(parent); }},
+        {Target::InquiryPickup,
+         [](QWidget *parent) -> QDialog * { return new inquiries::InquiryPickupWindow(parent); }},
+        {Target::InquiryReply,
+         [](QWidget *parent) -> QDialog * { return new inquiries::InquiryReplyWindow(parent); }},
         {Target::OrderReports,
          [](QWidget *parent) -> QDialog * { return new summaries::OrderSummaryWindow(parent); }},
         {Target::InquirySummary,

@@ -36,6 +36,7 @@
 
 using namespace ravo;
 using namespace ravo::orders;
+using namespace ravo::slips;
 
 namespace {
 

@@ -12,7 +12,8 @@
 #include "lobby/LoginDialog.h"
 #include "lobby/PortalLogin.h"
 #include "orders/OrderWindow.h"
-#include "orders/SlipPrintWindow.h"
+#include "slips/SlipPrintWindow.h"
+#include "orders/OrderProfiles.h"
 #include "sordesk/SordeskMainWindow.h"
 #include "sordesk/SordeskRules.h"
 
@@ -152,7 +153,7 @@ int main(int argc, char *argv[])
     request.vendor = Db::text(header.value(QStringLiteral("fcty_no")));
     request.slipDate = Db::text(header.value(QStringLiteral("slip_date")));
     request.slipCode = orderWindow.pickupRules().currentType();
-    orders::SlipPrintWindow printWindow(&orderWindow);
+    slips::SlipPrintWindow printWindow(orders::orderPrintProfile(), &orderWindow);
     printWindow.openFor(request, orderWindow.windowTitle());
     printWindow.show();
     ok &= save(&printWindow, out.filePath(QStringLiteral("print-window.png")));

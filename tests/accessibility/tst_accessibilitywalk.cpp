@@ -25,7 +25,11 @@
 #include "lobby/notices/SlideInNotice.h"
 #include "lobby/notices/TextViewer.h"
 #include "orders/OrderWindow.h"
-#include "orders/SlipPrintWindow.h"
+#include "slips/SlipPrintWindow.h"
+#include "orders/OrderProfiles.h"
+#include "inquiries/InquiryPickupWindow.h"
+#include "inquiries/InquiryProfiles.h"
+#include "inquiries/InquiryReplyWindow.h"
 #include "quotations/QuotationPrintWindow.h"
 #include "quotations/QuotationWindow.h"
 #include "replenishment/SuggestionPrintWindow.h"
@@ -138,13 +142,50 @@ const QList<WindowCase> &windows()
          }},
         {"sordeskx: slip printing",
          [](OrdersFixture &) -> QWidget * {
-             auto *w = new orders::SlipPrintWindow;
+             auto *w = new slips::SlipPrintWindow(orders::orderPrintProfile());
              orders::OrderPickupRules::PrintRequest r;
              r.store = OrdersFixture::StoreA;
              r.slipNo = kSlipNo;
              r.vendor = OrdersFixture::Vendor;
              r.slipDate = QStringLiteral("1151210");
              r.slipCode = QStringLiteral("P");
+             w->openFor(r, QStringLiteral("配銷通路平台"));
+             return shown(w);
+         }},
+        {"sordeskx: inquiry pick-up with a slip and its lines",
+         [](OrdersFixture &f) -> QWidget * {
+             OrdersFixture::Slip slip;
+             slip.code = QStringLiteral("0");
+             slip.no = kSlipNo;
+             f.slip(slip);
+             auto *w = shown(new inquiries::InquiryPickupWindow(nullptr, [](const auto &) {}));
+             w->storeField()->setText(OrdersFixture::StoreA);
+             w->passwordField()->setText(OrdersFixture::Password);
+             w->query();
+             w->showLines();
+             return w;
+         }},
+        {"sordeskx: inquiry reply in reply mode",
+         [](OrdersFixture &f) -> QWidget * {
+             OrdersFixture::Slip slip;
+             slip.code = QStringLiteral("0");
+             slip.no = kSlipNo;
+             f.slip(slip);
+             auto *w = shown(new inquiries::InquiryReplyWindow(nullptr, [](const auto &) {}));
+             w->storeField()->setText(OrdersFixture::StoreA);
+             w->query();
+             w->beginReply();
+             return w;
+         }},
+        {"sordeskx: inquiry printing",
+         [](OrdersFixture &) -> QWidget * {
+             auto *w = new slips::SlipPrintWindow(inquiries::inquiryPrintProfile());
+             slips::SlipPickupRules::PrintRequest r;
+             r.store = OrdersFixture::StoreA;
+             r.slipNo = kSlipNo;
+             r.vendor = OrdersFixture::Vendor;
+             r.slipDate = QStringLiteral("1151210");
+             r.slipCode = QStringLiteral("0");
              w->openFor(r, QStringLiteral("配銷通路平台"));
              return shown(w);
          }},

@@ -21,6 +21,7 @@
 
 using namespace ravo;
 using namespace ravo::orders;
+using namespace ravo::slips;
 using test::OrdersFixture;
 
 namespace {

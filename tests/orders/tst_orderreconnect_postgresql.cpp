@@ -12,6 +12,7 @@
 
 using namespace ravo;
 using namespace ravo::orders;
+using namespace ravo::slips;
 using test::OrdersFixture;
 
 class TestOrderReconnect : public QObject

@@ -3,10 +3,12 @@
 // PDF folder; the slip comes back printed and picked up and the PDF shows it.
 
 #include "OrdersFixture.h"
+#include "SlipTestHelpers.h"
 
 #include "admin/StoreSim.h"
 #include "orders/OrderWindow.h"
-#include "orders/SlipPrintWindow.h"
+#include "slips/SlipPrintWindow.h"
+#include "orders/OrderProfiles.h"
 #include "platform/Settings.h"
 
 #include <QAction>
@@ -28,6 +30,7 @@
 
 using namespace ravo;
 using namespace ravo::orders;
+using namespace ravo::slips;
 using test::OrdersFixture;
 
 namespace {
@@ -38,46 +41,10 @@ void engineRows()
     test::addEngineRows();
 }
 
-QString pdfText(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// The items a store's program puts on its slips.
-void seedItems(OrdersFixture &f, const QString &store)
-{
-    for (int i = 1; i <= 6; ++i)
-        f.exec(f.central(),
-               QStringLiteral(
-                   "insert into imitem (bran_comp, item_no, class, item_name, item_bname, item_nbname,"
-                   " item_spec, unit_1, pack_qty1, pric, stok_yn) values (:s, :n, 'B02', :name, :b, :nb,"
-                   " '500g', '包', 6, 45, 'Y')"),
-               {{QStringLiteral("s"), store},
-                {QStringLiteral("n"), QStringLiteral("47123450000%1").arg(i, 2, 10, QLatin1Char('0'))},
-                {QStringLiteral("name"), QStringLiteral("有機糙米%1號").arg(i)},
-                {QStringLiteral("b"), QStringLiteral("糙米%1").arg(i)},
-                {QStringLiteral("nb"), QStringLiteral("有機糙米%1").arg(i)}});
-}
-
 // Clicks `button` of the first visible printing window as soon as it is shown.
 void onPrintWindow(const std::function<void(SlipPrintWindow *)> &action)
 {
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *window = qobject_cast<SlipPrintWindow *>(w); window && window->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
-                action(window);
-                return;
-            }
-        }
-    });
-    timer->start();
+    test::whenShown<SlipPrintWindow>(action);
 }
 
 } // namespace
@@ -106,22 +73,11 @@ void TestOrderWindow::endToEnd()
     QDir(m_pdfDir.path()).removeRecursively();
     QDir().mkpath(m_pdfDir.path());
     f.setPrintLimit(500);
-    seedItems(f, OrdersFixture::StoreA);
+    test::seedItems(f, OrdersFixture::StoreA);
 
     // The store's program writes an order with its lines and its notice to the supplier.
-    admin::StoreSimOptions sim;
-    sim.store = OrdersFixture::StoreA;
-    sim.vendor = OrdersFixture::Vendor;
-    sim.orders = 1;
-    admin::StoreSimResult written;
-    {
-        Transaction tx(f.central());
-        DbError e;
-        QVERIFY2(admin::simulateStore(f.central(), sim, &written, &e), qPrintable(e.detail()));
-        QVERIFY(tx.commit());
-    }
-    QCOMPARE(written.slipNumbers.size(), 1);
-    const QString slipNo = written.slipNumbers.first();
+    const QString slipNo = test::simulateOneSlip(f, QStringLiteral("P"));
+    QVERIFY(!slipNo.isEmpty());
     QCOMPARE(f.notices_of(QStringLiteral("P"), slipNo), 1);
     const int lineCount = f.value(QStringLiteral("select count(*) from epuslip where slip_no = :n"),
                                   {{QStringLiteral("n"), slipNo}})
@@ -191,7 +147,7 @@ void TestOrderWindow::endToEnd()
 
     const QStringList pdfs = QDir(m_pdfDir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
     QCOMPARE(pdfs.size(), 1);
-    const QString text = pdfText(QDir(m_pdfDir.path()).filePath(pdfs.first()));
+    const QString text = test::pdfText(QDir(m_pdfDir.path()).filePath(pdfs.first()));
     QVERIFY2(text.contains(slipNo), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("客戶訂單明細表")));
     for (const auto &rec :

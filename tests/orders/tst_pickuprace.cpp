@@ -23,6 +23,7 @@
 
 using namespace ravo;
 using namespace ravo::orders;
+using namespace ravo::slips;
 
 namespace {
 

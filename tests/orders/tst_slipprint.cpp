@@ -2,14 +2,17 @@
 // layouts read back from their PDFs, and the marking that only a direct print of orders does.
 
 #include "OrdersFixture.h"
+#include "SlipTestHelpers.h"
 
 #include "foundation/report/ReportOutput.h"
 #include "foundation/report/ReportPaginator.h"
 #include "foundation/report/ReportPreview.h"
 #include "foundation/report/ReportRenderer.h"
-#include "orders/SlipLayouts.h"
-#include "orders/SlipPrintRules.h"
-#include "orders/SlipPrintWindow.h"
+#include "slips/SlipLayouts.h"
+#include "slips/SlipPrintRules.h"
+#include "slips/SlipPrintWindow.h"
+#include "orders/OrderPickupRules.h"
+#include "orders/OrderProfiles.h"
 #include "platform/Settings.h"
 
 #include <QApplication>
@@ -30,6 +33,7 @@
 
 using namespace ravo;
 using namespace ravo::orders;
+using namespace ravo::slips;
 using test::OrdersFixture;
 
 namespace {
@@ -42,26 +46,8 @@ void engineRows()
     test::addEngineRows();
 }
 
-QString pdfText(const QString &pdf, int page = 0)
-{
-    // The physical layout keeps a caption and its value on one line, in reading order.
-    QStringList args{QStringLiteral("-layout")};
-    if (page > 0)
-        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
-             << QString::number(page);
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-"));
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// pdftotext drops or adds blanks between CJK characters and digits; compare without any.
-QString squeezed(const QString &text)
-{
-    QString out = text;
-    out.remove(QRegularExpression(QStringLiteral("\\s+")));
-    return out;
-}
+using test::pdfText;
+using test::squeezed;
 
 // Detail lines per page as the paginator places them.
 class LineCounter : public ReportSink
@@ -90,19 +76,7 @@ PrintRange rangeOf(const QString &store, const QString &slipNo, Paper paper = Pa
 // Runs `action` on the first preview window that appears.
 void onPreview(const std::function<void(ReportPreview *)> &action)
 {
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *preview = qobject_cast<ReportPreview *>(w); preview && preview->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
-                action(preview);
-                return;
-            }
-        }
-    });
-    timer->start();
+    test::whenShown<ReportPreview>(action);
 }
 
 } // namespace
@@ -218,9 +192,9 @@ void TestSlipPrint::paging()
     s.no = QStringLiteral("110101000001");
     s.seqs = seqs;
     f.slip(s);
-    SlipPrintRules rules(f.central(), f.local(), f.prompter, f.clock);
+    SlipPrintRules rules(orderPrintProfile(), f.central(), f.local(), f.prompter, f.clock);
     LocalTables tables;
-    QVERIFY(tables.prepare({SlipPrintRules::workTable(f.local().dialect())}, nullptr, nullptr));
+    QVERIFY(tables.prepare({SlipPrintRules::workTable(orderPrintProfile(), f.local().dialect())}, nullptr, nullptr));
     PrintRange r = rangeOf(s.store, s.no, Paper(paper));
     QCOMPARE(rules.prepare(r), SlipPrintRules::Outcome::Ready);
     QCOMPARE(rules.workRowCount(), int(seqs.size()));
@@ -233,7 +207,7 @@ void TestSlipPrint::paging()
     }
     QCOMPARE(gotPages, pageNos);
 
-    const auto layout = SlipLayouts::build(Paper(paper), QStringLiteral("P"), false);
+    const auto layout = SlipLayouts::build(orderPrintProfile(), Paper(paper), QStringLiteral("P"), false);
     LineCounter counter;
     ReportPaginator(*layout, *rows).run(counter);
     QCOMPARE(counter.perPage, linesPerSheet);
@@ -314,9 +288,9 @@ void TestSlipPrint::refusals()
     Slip s;
     s.no = QStringLiteral("110101000001");
     f.slip(s);
-    SlipPrintRules rules(f.central(), f.local(), f.prompter, f.clock);
+    SlipPrintRules rules(orderPrintProfile(), f.central(), f.local(), f.prompter, f.clock);
     LocalTables tables;
-    QVERIFY(tables.prepare({SlipPrintRules::workTable(f.local().dialect())}, nullptr, nullptr));
+    QVERIFY(tables.prepare({SlipPrintRules::workTable(orderPrintProfile(), f.local().dialect())}, nullptr, nullptr));
     QList<SlipPrintRules::Field> focused;
     connect(&rules, &SlipPrintRules::focusRequested, this,
             [&focused](SlipPrintRules::Field w) { focused << w; });
@@ -363,9 +337,9 @@ void TestSlipPrint::reprintSelectsPrintedSlipsOnly()
     fresh.id = 2;
     fresh.no = QStringLiteral("110101000002");
     f.slip(fresh);
-    SlipPrintRules rules(f.central(), f.local(), f.prompter, f.clock);
+    SlipPrintRules rules(orderPrintProfile(), f.central(), f.local(), f.prompter, f.clock);
     LocalTables tables;
-    QVERIFY(tables.prepare({SlipPrintRules::workTable(f.local().dialect())}, nullptr, nullptr));
+    QVERIFY(tables.prepare({SlipPrintRules::workTable(orderPrintProfile(), f.local().dialect())}, nullptr, nullptr));
     PrintRange r = rangeOf(OrdersFixture::StoreA, QString());
     r.dateFrom = QStringLiteral("1151210");
     r.reprint = reprint;
@@ -385,9 +359,9 @@ void TestSlipPrint::workRowsCarryTheSlip()
     Slip s;
     s.no = QStringLiteral("110101000001");
     f.slip(s);
-    SlipPrintRules rules(f.central(), f.local(), f.prompter, f.clock);
+    SlipPrintRules rules(orderPrintProfile(), f.central(), f.local(), f.prompter, f.clock);
     LocalTables tables;
-    QVERIFY(tables.prepare({SlipPrintRules::workTable(f.local().dialect())}, nullptr, nullptr));
+    QVERIFY(tables.prepare({SlipPrintRules::workTable(orderPrintProfile(), f.local().dialect())}, nullptr, nullptr));
     PrintRange r = rangeOf(QString(), QString());
     r.store = s.store;
     r.vendorFrom = OrdersFixture::Vendor;
@@ -436,9 +410,9 @@ void TestSlipPrint::orderAndReturnOfOneNumberStayApart()
     ret.code = QStringLiteral("4");
     ret.seqs = {1, 2};
     f.slip(ret);
-    SlipPrintRules rules(f.central(), f.local(), f.prompter, f.clock);
+    SlipPrintRules rules(orderPrintProfile(), f.central(), f.local(), f.prompter, f.clock);
     LocalTables tables;
-    QVERIFY(tables.prepare({SlipPrintRules::workTable(f.local().dialect())}, nullptr, nullptr));
+    QVERIFY(tables.prepare({SlipPrintRules::workTable(orderPrintProfile(), f.local().dialect())}, nullptr, nullptr));
 
     PrintRange r = rangeOf(order.store, order.no, Paper::A4, QStringLiteral("4"));
     QCOMPARE(rules.prepare(r), SlipPrintRules::Outcome::Ready);
@@ -485,9 +459,9 @@ void TestSlipPrint::marking()
         s.getDate = QStringLiteral("1151101");
     }
     f.slip(s);
-    SlipPrintRules rules(f.central(), f.local(), f.prompter, f.clock);
+    SlipPrintRules rules(orderPrintProfile(), f.central(), f.local(), f.prompter, f.clock);
     LocalTables tables;
-    QVERIFY(tables.prepare({SlipPrintRules::workTable(f.local().dialect())}, nullptr, nullptr));
+    QVERIFY(tables.prepare({SlipPrintRules::workTable(orderPrintProfile(), f.local().dialect())}, nullptr, nullptr));
     PrintRange r = rangeOf(s.store, s.no, Paper::A4, code);
     r.reprint = printedBefore;
     QCOMPARE(rules.prepare(r), SlipPrintRules::Outcome::Ready);
@@ -516,9 +490,9 @@ void TestSlipPrint::failedMarkLeavesThatSlipOnly()
         f.slip(s);
     }
     f.refuseUpdatesOf(QStringLiteral("110101000002"));
-    SlipPrintRules rules(f.central(), f.local(), f.prompter, f.clock);
+    SlipPrintRules rules(orderPrintProfile(), f.central(), f.local(), f.prompter, f.clock);
     LocalTables tables;
-    QVERIFY(tables.prepare({SlipPrintRules::workTable(f.local().dialect())}, nullptr, nullptr));
+    QVERIFY(tables.prepare({SlipPrintRules::workTable(orderPrintProfile(), f.local().dialect())}, nullptr, nullptr));
     PrintRange r = rangeOf(OrdersFixture::StoreA, QStringLiteral("110101000001"));
     r.slipNoTo = QStringLiteral("110101000003");
     QCOMPARE(rules.prepare(r), SlipPrintRules::Outcome::Ready);
@@ -556,7 +530,7 @@ void TestSlipPrint::previewMarksNothing()
     Slip s;
     s.no = QStringLiteral("110101000001");
     f.slip(s);
-    SlipPrintWindow window;
+    SlipPrintWindow window(orderPrintProfile());
     OrderPickupRules::PrintRequest request{
         s.store, s.no, s.vendor, s.date, QStringLiteral("P"), false, OrdersFixture::ServerToday};
     window.openFor(request, QStringLiteral("主畫面標題"));
@@ -590,7 +564,7 @@ void TestSlipPrint::directPrintMarksAndCloses()
     Slip s;
     s.no = QStringLiteral("110101000001");
     f.slip(s);
-    SlipPrintWindow window;
+    SlipPrintWindow window(orderPrintProfile());
     window.openFor({s.store, s.no, s.vendor, s.date, QStringLiteral("P"), false, OrdersFixture::ServerToday},
                    QString());
     window.show();
@@ -616,7 +590,7 @@ void TestSlipPrint::refusalKeepsTheWindowOpen()
     s.no = QStringLiteral("110101000001");
     s.printOk = QStringLiteral("Y");
     f.slip(s);
-    SlipPrintWindow window;
+    SlipPrintWindow window(orderPrintProfile());
     window.openFor({s.store, s.no, s.vendor, s.date, QStringLiteral("P"), true, OrdersFixture::ServerToday},
                    QString());
     window.show();
@@ -635,7 +609,7 @@ void TestSlipPrint::lookUpsAndDateCompletion()
 {
     OrdersFixture f(QStringLiteral("sqlite"), QStringLiteral("slu"));
     f.vendorMaster(OrdersFixture::StoreA, QStringLiteral("20001002"), QStringLiteral("大同冷凍食品"));
-    SlipPrintWindow window;
+    SlipPrintWindow window(orderPrintProfile());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.windowTitle(), QStringLiteral("客戶訂單或退貨單明細列印"));
@@ -796,14 +770,14 @@ void TestSlipPrint::layoutTexts()
     s.no = QStringLiteral("110101000001");
     s.printOk = reprint ? QStringLiteral("Y") : QString();
     f.slip(s);
-    SlipPrintRules rules(f.central(), f.local(), f.prompter, f.clock);
+    SlipPrintRules rules(orderPrintProfile(), f.central(), f.local(), f.prompter, f.clock);
     LocalTables tables;
-    QVERIFY(tables.prepare({SlipPrintRules::workTable(f.local().dialect())}, nullptr, nullptr));
+    QVERIFY(tables.prepare({SlipPrintRules::workTable(orderPrintProfile(), f.local().dialect())}, nullptr, nullptr));
     PrintRange r = rangeOf(s.store, s.no, Paper(paper), code);
     r.reprint = reprint;
     QCOMPARE(rules.prepare(r), SlipPrintRules::Outcome::Ready);
     const auto rows = rules.workRows();
-    const auto layout = SlipLayouts::build(Paper(paper), code, reprint);
+    const auto layout = SlipLayouts::build(orderPrintProfile(), Paper(paper), code, reprint);
     const QString pdf = QDir(m_pdfDir.path()).filePath(QStringLiteral("layout-%1.pdf").arg(paper));
     QString error;
     QVERIFY2(ReportRenderer(*layout, *rows).writePdf(pdf, &error), qPrintable(error));
@@ -828,14 +802,14 @@ void TestSlipPrint::midCutEndAndTearLines()
     t.no = QStringLiteral("110101000002");
     t.seqs = {1};
     f.slip(t);
-    SlipPrintRules rules(f.central(), f.local(), f.prompter, f.clock);
+    SlipPrintRules rules(orderPrintProfile(), f.central(), f.local(), f.prompter, f.clock);
     LocalTables tables;
-    QVERIFY(tables.prepare({SlipPrintRules::workTable(f.local().dialect())}, nullptr, nullptr));
+    QVERIFY(tables.prepare({SlipPrintRules::workTable(orderPrintProfile(), f.local().dialect())}, nullptr, nullptr));
     PrintRange r = rangeOf(s.store, QStringLiteral("110101000001"), Paper::MidCut);
     r.slipNoTo = QStringLiteral("110101000002");
     QCOMPARE(rules.prepare(r), SlipPrintRules::Outcome::Ready);
     const auto rows = rules.workRows();
-    const auto layout = SlipLayouts::build(Paper::MidCut, QStringLiteral("P"), false);
+    const auto layout = SlipLayouts::build(orderPrintProfile(), Paper::MidCut, QStringLiteral("P"), false);
     const QString pdf = QDir(m_pdfDir.path()).filePath(QStringLiteral("midcut.pdf"));
     QVERIFY(ReportRenderer(*layout, *rows).writePdf(pdf));
     const QString p1 = squeezed(pdfText(pdf, 1)), p2 = squeezed(pdfText(pdf, 2)),

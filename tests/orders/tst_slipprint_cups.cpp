@@ -4,7 +4,9 @@
 #include "OrdersFixture.h"
 
 #include "foundation/report/ReportOutput.h"
-#include "orders/SlipPrintWindow.h"
+#include "slips/SlipPrintWindow.h"
+#include "orders/OrderPickupRules.h"
+#include "orders/OrderProfiles.h"
 #include "platform/Settings.h"
 
 #include <QDir>
@@ -18,6 +20,7 @@
 
 using namespace ravo;
 using namespace ravo::orders;
+using namespace ravo::slips;
 using test::OrdersFixture;
 
 class TestSlipPrintCups : public QObject
@@ -64,7 +67,7 @@ private:
         OrdersFixture::Slip s;
         s.no = QStringLiteral("110101000001");
         f.slip(s);
-        SlipPrintWindow window;
+        SlipPrintWindow window(orderPrintProfile());
         window.openFor(
             {s.store, s.no, s.vendor, s.date, QStringLiteral("P"), false, OrdersFixture::ServerToday},
             QString());

@@ -13,7 +13,8 @@
 #include "foundation/credentials/ModuleArguments.h"
 #include "foundation/library/ImLib.h"
 #include "orders/OrderWindow.h"
-#include "orders/SlipPrintWindow.h"
+#include "slips/SlipPrintWindow.h"
+#include "orders/OrderProfiles.h"
 #include "platform/Settings.h"
 #include "sordesk/SordeskMainWindow.h"
 
@@ -31,7 +32,7 @@
 using namespace ravo;
 using namespace ravo::sordesk;
 using orders::OrderWindow;
-using orders::SlipPrintWindow;
+using slips::SlipPrintWindow;
 
 namespace {
 

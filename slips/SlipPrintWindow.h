@@ -2,8 +2,8 @@
 
 #include "foundation/report/ReportOutput.h"
 #include "foundation/workwindow/WorkWindow.h"
-#include "orders/OrderPickupRules.h"
-#include "orders/SlipPrintRules.h"
+#include "slips/SlipPickupRules.h"
+#include "slips/SlipPrintRules.h"
 
 class QCheckBox;
 class QComboBox;
@@ -11,23 +11,24 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace ravo::orders {
+namespace ravo::slips {
 
-// "客戶訂單或退貨單明細列印" (oe022): prints a store's orders or return slips on one of three papers,
-// with preview, and marks orders printed and picked up after a direct print. The order window opens it
+// The slip printing window: prints a store's slips of one document type on one of three papers, with
+// preview, and marks them printed and picked up after a print on paper, as its profile says (the order
+// and return slips "客戶訂單或退貨單明細列印", the inquiries "客戶詢價單列印"). A pick-up window opens it
 // for the one slip being picked up; the session, connections, prompter and clock are the process's.
 class SlipPrintWindow : public WorkWindow
 {
     Q_OBJECT
 public:
-    explicit SlipPrintWindow(QWidget *parent = nullptr);
+    explicit SlipPrintWindow(const SlipPrintProfile &profile, QWidget *parent = nullptr);
     ~SlipPrintWindow() override;
 
     SlipPrintRules &printRules() { return *m_rules; }
 
     // Pre-fills the range with exactly this slip, fixes it, takes over the caller's caption and the
     // pick-up date a direct print stamps.
-    void openFor(const OrderPickupRules::PrintRequest &request, const QString &caption);
+    void openFor(const SlipPickupRules::PrintRequest &request, const QString &caption);
 
     // The range as the fields hold it.
     PrintRange range() const;
@@ -39,6 +40,9 @@ public:
     QString lastPdf() const { return m_lastPdf; }
 
     QLineEdit *storeField() const { return m_store; }
+    QLineEdit *vendorFromField() const { return m_vendorFrom; }
+    QLabel *storeNameLabel() const { return m_storeName; }
+    QLabel *vendorFromNameLabel() const { return m_vendorFromName; }
     QPushButton *previewButton() const { return m_preview; }
     QPushButton *printButton() const { return m_print; }
     QCheckBox *reprintBox() const { return m_reprint; }
@@ -60,10 +64,11 @@ private:
     void focusField(SlipPrintRules::Field field);
     void lookUpStore();
     void lookUpVendor(QLineEdit *field, QLabel *name, bool fromVendorMaster);
+    static WorkWindow::Options options(const SlipPrintProfile &profile);
     QLineEdit *addField(const char *name, int maxLength);
 
     std::unique_ptr<SlipPrintRules> m_rules;
-    QString m_slipCode = OrderSlipCode;
+    QString m_slipCode;
     QString m_today;
     bool m_done = false;
     bool m_running = false;
@@ -82,4 +87,4 @@ private:
     QLabel *m_message = nullptr;
 };
 
-} // namespace ravo::orders
+} // namespace ravo::slips

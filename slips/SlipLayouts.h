@@ -1,24 +1,22 @@
 #pragma once
 
 #include "foundation/report/ReportLayout.h"
-#include "orders/SlipPrintRules.h"
+#include "slips/SlipPrintProfile.h"
 
 #include <memory>
 
-namespace ravo::orders {
+namespace ravo::slips {
 
-// The three layouts of the order and return slips, over the rows of the printing window's work table.
+// The three slip layouts, over the rows of the printing window's work table; the profile gives the
+// document's texts and its line columns.
 // Every slip page is a group of its own (slip number and page number): a new sheet whenever either
 // changes, the slip's header on top and its footer at the bottom of the sheet.
 class SlipLayouts
 {
 public:
-    // `slipCode` decides the title ("P" an order, anything else a return slip); the reprint mark is
-    // printed by the A4 and A5 layouts only.
-    static std::unique_ptr<ReportLayout> build(Paper paper, const QString &slipCode, bool reprint);
-
-    // The name the layout's print job and PDF files carry.
-    static QString layoutName(Paper paper);
+    // `slipCode` picks the profile's title; the reprint mark is printed by the A4 and A5 layouts only.
+    static std::unique_ptr<ReportLayout> build(const SlipPrintProfile &profile, Paper paper,
+                                               const QString &slipCode, bool reprint);
 
     static inline const QString ReprintMark = QStringLiteral("重  印");
     static inline const QString ContinuedEndLine = QStringLiteral("* * * * * 接 續 下 頁 * * * * *");
@@ -29,8 +27,9 @@ public:
     static bool lastPageOfSlip(const ReportContext &ctx);
 
 private:
-    static void buildSheet(ReportLayout &layout, Paper paper, const QString &slipCode, bool reprint);
-    static void buildMidCut(ReportLayout &layout, const QString &slipCode);
+    static void buildSheet(ReportLayout &layout, const SlipPrintProfile &profile, Paper paper,
+                           const QString &slipCode, bool reprint);
+    static void buildMidCut(ReportLayout &layout, const SlipPrintProfile &profile, const QString &slipCode);
 };
 
-} // namespace ravo::orders
+} // namespace ravo::slips

@@ -5,19 +5,14 @@
 #include "foundation/Prompter.h"
 #include "foundation/report/ReportSource.h"
 #include "foundation/workwindow/LocalTables.h"
+#include "slips/SlipPrintProfile.h"
 
 #include <QObject>
 #include <QString>
 
 #include <memory>
 
-namespace ravo::orders {
-
-// The three papers a slip prints on.
-enum class Paper { A4, A5, MidCut };
-
-// "A4", "A5", "中一刀".
-QString paperName(Paper paper);
+namespace ravo::slips {
 
 // The range the printing window prints, as typed.
 struct PrintRange
@@ -32,30 +27,18 @@ struct PrintRange
 };
 
 // The printing window's rules without widgets: the checks of a run, the work table of the lines to print
-// with their page numbers, and the marking of orders after a direct print.
+// with their page numbers, and the marking of the printed slips. The profile says which document.
 class SlipPrintRules : public QObject
 {
     Q_OBJECT
 public:
-    static inline const QString ProgramId = QStringLiteral("oe022");
-    static inline const QString Title = QStringLiteral("客戶訂單或退貨單明細列印");
-    // Help names the window by its print function.
-    static inline const QString FunctionName = QStringLiteral("客戶訂單列印");
-    static inline const QString WorkTableName = QStringLiteral("oe022t1");
-
     static inline const QString NeedStoreText = QStringLiteral("請輸入店碼");
     static inline const QString NeedRangeText = QStringLiteral("請輸入訂單編號或廠商編號或日期");
     static inline const QString NothingToPrintText = QStringLiteral("無資料可列印");
     static inline const QString MarkFailedText = QStringLiteral("列印碼更新失敗");
     static inline const QString BusyText = QStringLiteral("執行中請稍後 . . . .");
-    // The company whose vendor master describes the vendors on printed slips.
-    static inline const QString VendorMasterCompany = QStringLiteral("100000");
-
     // "筆數超過" + limit + "筆 請縮小列印範圍"
     static QString tooManyText(int limit);
-    // "客戶訂單明細表" for an order, "退貨單明細表" for anything else.
-    static QString documentTitle(const QString &slipCode);
-
     // Lines on one page: 20 on A4, 7 on A5 and 中一刀.
     static int linesPerPage(Paper paper);
     // Pages follow the line numbers, not the count of lines printed.
@@ -63,7 +46,7 @@ public:
     static int pageCount(int lines, int perPage);
 
     // The work table in the local work database, created afresh whenever the window opens.
-    static LocalTable workTable(const SqlDialect &localDialect);
+    static LocalTable workTable(const SlipPrintProfile &profile, const SqlDialect &localDialect);
 
     enum class Field { Store, DateFrom, DateTo };
     enum class Outcome {
@@ -73,8 +56,10 @@ public:
         Ready,   // the work table holds the lines
     };
 
-    SlipPrintRules(const Db &central, const Db &local, Prompter &prompter, Clock &clock,
-                   QObject *parent = nullptr);
+    SlipPrintRules(const SlipPrintProfile &profile, const Db &central, const Db &local, Prompter &prompter,
+                   Clock &clock, QObject *parent = nullptr);
+
+    const SlipPrintProfile &profile() const { return m_profile; }
 
     // Checks the range (completing dates and empty "to" values in `range`), counts against the
     // program's limit and fills the work table.
@@ -83,8 +68,8 @@ public:
     // The work rows in print order, for a layout.
     std::unique_ptr<RowsSource> workRows(DbError *error = nullptr) const;
 
-    // After a direct print of orders: every slip of the work table not yet printed is marked printed
-    // and picked up on `today`. Returns the slips marked; each slip is one transaction, and one that
+    // After a print on paper: every slip of the work table of a marked type not yet printed is marked
+    // printed and picked up on `today`. Returns the slips marked; each slip is one transaction, and one that
     // fails is told and left as it was while the others go on.
     int markPrinted(const QString &today);
 
@@ -104,6 +89,7 @@ private:
     bool fillWorkTable(const PrintRange &range, DbError *error);
     void showDbError(const DbError &error) const;
 
+    SlipPrintProfile m_profile;
     Db m_central;
     Db m_local;
     Prompter &m_prompter;
@@ -112,4 +98,4 @@ private:
     int m_rows = 0;
 };
 
-} // namespace ravo::orders
+} // namespace ravo::slips

@@ -1,10 +1,10 @@
-#include "orders/SlipLayouts.h"
+#include "slips/SlipLayouts.h"
 
 #include "foundation/report/ReportSource.h"
 
 #include <cmath>
 
-namespace ravo::orders {
+namespace ravo::slips {
 
 namespace {
 
@@ -59,16 +59,38 @@ const QHash<QString, QString> &tradeWays()
     return texts;
 }
 
-struct ColumnSpot
-{
-    QString caption;
-    qreal x;
-    qreal width;
-};
-
 ReportCondition freeGift()
 {
     return [](const ReportContext &c) { return c.text(s("sent_yn")) == QLatin1String("Y"); };
+}
+
+// Captions in `head` from `top` (`height` high, boxed when asked), and the cells of `line`, column by
+// column from the left edge.
+void placeColumns(const QList<SlipColumn> &columns, ReportBand &head, qreal top, qreal height,
+                  ReportBand &line, qreal lineH, bool gapBeforeText)
+{
+    qreal x = 0;
+    for (const SlipColumn &c : columns) {
+        if (!c.caption.isEmpty())
+            head.label(QRectF(x, top, c.width, height), c.caption).align(Qt::AlignCenter);
+        const qreal inset = gapBeforeText ? 0.5 : 0.0;
+        switch (c.shows) {
+        case SlipColumn::Shows::Field:
+            line.field(QRectF(x + inset, 0, c.width - inset, lineH), c.field);
+            break;
+        case SlipColumn::Shows::Quantity:
+            line.computed(QRectF(x, 0, c.width - 0.5, lineH), quantity(c.field))
+                .align(Qt::AlignRight | Qt::AlignVCenter);
+            break;
+        case SlipColumn::Shows::GiftMark:
+            line.label(QRectF(x, 0, c.width, lineH), QStringLiteral("贈")).align(Qt::AlignCenter).printIf(freeGift());
+            break;
+        case SlipColumn::Shows::Nothing:
+            // Prices stay off the supplier's copy: the store's receipt decides them.
+            break;
+        }
+        x += c.width;
+    }
 }
 
 // The groups every layout shares: the slip (for its running sum) and the slip's page (one sheet each).
@@ -87,19 +109,6 @@ const Qt::Alignment Centre = Qt::AlignCenter;
 
 } // namespace
 
-QString SlipLayouts::layoutName(Paper paper)
-{
-    switch (paper) {
-    case Paper::A4:
-        return s("oe022");
-    case Paper::A5:
-        return s("oe022a");
-    case Paper::MidCut:
-        break;
-    }
-    return s("oe022b");
-}
-
 bool SlipLayouts::lastPageOfSlip(const ReportContext &ctx)
 {
     const ReportSource &src = ctx.source();
@@ -114,23 +123,25 @@ bool SlipLayouts::lastPageOfSlip(const ReportContext &ctx)
     return false;
 }
 
-std::unique_ptr<ReportLayout> SlipLayouts::build(Paper paper, const QString &slipCode, bool reprint)
+std::unique_ptr<ReportLayout> SlipLayouts::build(const SlipPrintProfile &profile, Paper paper,
+                                                 const QString &slipCode, bool reprint)
 {
     PageSetup page = paper == Paper::A4   ? PageSetup::a4Portrait(QMarginsF(10, 10, 10, 10))
                      : paper == Paper::A5 ? PageSetup::a5Landscape(QMarginsF(8, 7, 8, 7))
                                           : PageSetup::custom(249.9, 139.7, QMarginsF(5, 5, 5, 5));
     if (paper == Paper::MidCut)
         page.setUsesPrinterPaper(true);
-    auto layout = std::make_unique<ReportLayout>(layoutName(paper), page);
-    layout->setDocumentTitle(SlipPrintRules::documentTitle(slipCode));
+    auto layout = std::make_unique<ReportLayout>(profile.layoutName(paper), page);
+    layout->setDocumentTitle(profile.documentTitle(slipCode));
     if (paper == Paper::MidCut)
-        buildMidCut(*layout, slipCode);
+        buildMidCut(*layout, profile, slipCode);
     else
-        buildSheet(*layout, paper, slipCode, reprint);
+        buildSheet(*layout, profile, paper, slipCode, reprint);
     return layout;
 }
 
-void SlipLayouts::buildSheet(ReportLayout &layout, Paper paper, const QString &slipCode, bool reprint)
+void SlipLayouts::buildSheet(ReportLayout &layout, const SlipPrintProfile &profile, Paper paper,
+                             const QString &slipCode, bool reprint)
 {
     const bool a4 = paper == Paper::A4;
     // A4 and A5 carry the same fields; A5 lies on its side and has a third of the height for lines.
@@ -145,7 +156,7 @@ void SlipLayouts::buildSheet(ReportLayout &layout, Paper paper, const QString &s
     const qreal top = titleH + 1;
     const qreal headingY = top + 4 * rowH + 1;
     ReportBand &head = page.header(headingY + headingH);
-    head.label(QRectF(40, 0, 110, titleH), SlipPrintRules::documentTitle(slipCode))
+    head.label(QRectF(40, 0, 110, titleH), profile.documentTitle(slipCode))
         .pointSize(a4 ? 16 : 14)
         .bold()
         .align(Centre);
@@ -173,31 +184,9 @@ void SlipLayouts::buildSheet(ReportLayout &layout, Paper paper, const QString &s
     pair(3, 96, 9, QStringLiteral("電話"), 30, s("comp_tel"));
     pair(3, 138, 8, QStringLiteral("FAX"), 30, s("fax_no"));
 
-    const QList<ColumnSpot> columns{
-        {QStringLiteral("單品條碼"), 0, 28},     {QStringLiteral("贈\n品"), 28, 7},
-        {QStringLiteral("廠商貨號"), 35, 24},    {QStringLiteral("品名"), 59, 38},
-        {QStringLiteral("規格"), 97, 12},        {QStringLiteral("單位"), 109, 8},
-        {QStringLiteral("箱包\n裝量"), 117, 11}, {QStringLiteral("數量"), 128, 12},
-        {QStringLiteral("進價"), 140, 12},       {QStringLiteral("折扣"), 152, 9},
-        {QStringLiteral("折價"), 161, 10},       {QStringLiteral("小計"), 171, 12},
-        {QStringLiteral("搭\n贈量"), 183, 7},
-    };
     head.box(QRectF(0, headingY, width, headingH));
-    // Two-line captions break where the forms break them.
-    for (const ColumnSpot &c : columns)
-        head.label(QRectF(c.x, headingY, c.width, headingH), c.caption).align(Centre);
-
     ReportBand &line = layout.detail(lineH);
-    line.field(QRectF(0.5, 0, 27.5, lineH), s("item_no"));
-    line.label(QRectF(28, 0, 7, lineH), QStringLiteral("贈")).align(Centre).printIf(freeGift());
-    line.field(QRectF(35, 0, 24, lineH), s("fcty_item"));
-    line.field(QRectF(59, 0, 38, lineH), s("item_bname"));
-    line.field(QRectF(97, 0, 12, lineH), s("item_spec"));
-    line.field(QRectF(109, 0, 8, lineH), s("unit_1"));
-    line.computed(QRectF(117, 0, 10.5, lineH), quantity(s("pack_qty1"))).align(Right);
-    line.computed(QRectF(128, 0, 11.5, lineH), quantity(s("sug_qty"))).align(Right);
-    // Prices stay off the supplier's copy: the store's receipt decides them.
-    line.computed(QRectF(183, 0, 6.5, lineH), quantity(s("sent_qty"))).align(Right);
+    placeColumns(profile.sheetColumns, head, headingY, headingH, line, lineH, true);
     line.line(QPointF(0, lineH), QPointF(width, lineH)).dashed().penMm(0.1);
 
     ReportBand &foot = page.footer(36).alignToBottom();
@@ -243,7 +232,7 @@ void SlipLayouts::buildSheet(ReportLayout &layout, Paper paper, const QString &s
     foot.field(QRectF(12, 29, 178, 6), s("remark2"));
 }
 
-void SlipLayouts::buildMidCut(ReportLayout &layout, const QString &slipCode)
+void SlipLayouts::buildMidCut(ReportLayout &layout, const SlipPrintProfile &profile, const QString &slipCode)
 {
     const qreal width = 239.9;
     const qreal lineH = 7;
@@ -252,9 +241,8 @@ void SlipLayouts::buildMidCut(ReportLayout &layout, const QString &slipCode)
 
     ReportBand &head = page.header(35);
     head.label(QRectF(0, 0, 14, 8), QStringLiteral("單據別:"));
-    head.label(QRectF(14, 0, 30, 8),
-               slipCode == QLatin1String("P") ? QStringLiteral("1 訂購單") : QStringLiteral("4 退貨單"));
-    head.label(QRectF(70, 0, 100, 8), SlipPrintRules::documentTitle(slipCode))
+    head.label(QRectF(14, 0, 30, 8), profile.midCutName(slipCode));
+    head.label(QRectF(70, 0, 100, 8), profile.documentTitle(slipCode))
         .pointSize(14)
         .bold()
         .align(Centre);
@@ -283,36 +271,15 @@ void SlipLayouts::buildMidCut(ReportLayout &layout, const QString &slipCode)
     pair(120, 24, 16, QStringLiteral("電    話:"), 30, s("comp_tel"));
     pair(170, 24, 9, QStringLiteral("FAX:"), 30, s("fax_no"));
 
-    const QList<ColumnSpot> columns{
-        {QStringLiteral("單品條碼"), 0, 34}, {QStringLiteral("貨  號"), 34, 24},
-        {QStringLiteral("品  名"), 58, 40},  {QStringLiteral("規格"), 98, 12},
-        {QStringLiteral("單位"), 110, 9},    {QStringLiteral("箱裝量"), 119, 13},
-        {QStringLiteral("數量"), 132, 14},   {QStringLiteral("單價"), 146, 14},
-        {QStringLiteral("折扣"), 160, 10},   {QStringLiteral("折價"), 170, 12},
-        {QStringLiteral("小計"), 182, 16},   {QStringLiteral("贈量"), 198, 12},
-        {QStringLiteral("成本"), 210, 10},   {QStringLiteral("售價"), 220, 10},
-        {QStringLiteral("毛利%"), 230, 9.9},
-    };
     head.line(QPointF(0, 29), QPointF(width, 29));
-    for (const ColumnSpot &c : columns)
-        head.label(QRectF(c.x, 29, c.width, 6), c.caption).align(Centre);
-    head.line(QPointF(0, 35), QPointF(width, 35));
-
     ReportBand &line = layout.detail(lineH);
-    line.label(QRectF(0, 0, 5, lineH), QStringLiteral("贈")).printIf(freeGift());
-    line.field(QRectF(5, 0, 29, lineH), s("item_no"));
-    line.field(QRectF(34, 0, 24, lineH), s("fcty_item"));
-    line.field(QRectF(58, 0, 40, lineH), s("item_bname"));
-    line.field(QRectF(98, 0, 12, lineH), s("item_spec"));
-    line.field(QRectF(110, 0, 9, lineH), s("unit_1"));
-    line.computed(QRectF(119, 0, 12.5, lineH), quantity(s("pack_qty1"))).align(Right);
-    line.computed(QRectF(132, 0, 13.5, lineH), quantity(s("sug_qty"))).align(Right);
-    line.computed(QRectF(198, 0, 11.5, lineH), quantity(s("sent_qty"))).align(Right);
+    placeColumns(profile.midCutColumns, head, 29, 6, line, lineH, false);
+    head.line(QPointF(0, 35), QPointF(width, 35));
 
     ReportBand &foot = page.footer(33).alignToBottom();
     foot.line(QPointF(0, 0), QPointF(width, 0));
     foot.label(QRectF(0, 1, 10, 5), QStringLiteral("合計:"));
-    foot.computed(QRectF(10, 1, 25, 5), rf::aggregate(s("page_sum"))).align(Right);
+    foot.computed(QRectF(10, 1, 25, 5), rf::aggregate(s("page_sum"), 0, profile.blankZeroMidCutSum)).align(Right);
     foot.label(QRectF(40, 1, 10, 5), QStringLiteral("累計:"));
     foot.computed(QRectF(50, 1, 25, 5), rf::aggregate(s("slip_sum"))).align(Right);
     foot.label(QRectF(80, 1, 18, 5), QStringLiteral("付款方式:"));
@@ -337,4 +304,4 @@ void SlipLayouts::buildMidCut(ReportLayout &layout, const QString &slipCode)
     });
 }
 
-} // namespace ravo::orders
+} // namespace ravo::slips

@@ -1,4 +1,4 @@
-#include "orders/SlipPrintRules.h"
+#include "slips/SlipPrintRules.h"
 
 #include "foundation/SessionContext.h"
 #include "foundation/library/ImLib.h"
@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-namespace ravo::orders {
+namespace ravo::slips {
 
 namespace {
 
@@ -24,7 +24,8 @@ struct WorkColumn
     int width;
 };
 
-// The work table's columns in the order the layouts were designed with.
+// The work table's columns in the order the layouts were designed with; the widths of specification
+// and unit come from the profile.
 const WorkColumn kWorkColumns[] = {
     {"slip_no", 'C', 12},    {"slip_date", 'C', 7},  {"fcty_no", 'C', 8},     {"fcty_name", 'C', 30},
     {"comp_addr", 'C', 60},  {"comp_tel", 'C', 12},  {"fax_no", 'C', 12},     {"bran_comp", 'C', 6},
@@ -67,14 +68,35 @@ QString paperName(Paper paper)
     return QStringLiteral("中一刀");
 }
 
+QString SlipPrintProfile::layoutName(Paper paper) const
+{
+    switch (paper) {
+    case Paper::A4:
+        return layoutPrefix;
+    case Paper::A5:
+        return layoutPrefix + QLatin1Char('a');
+    case Paper::MidCut:
+        break;
+    }
+    return layoutPrefix + QLatin1Char('b');
+}
+
+namespace {
+
+int widthOf(const WorkColumn &c, const SlipPrintProfile &profile)
+{
+    if (qstrcmp(c.name, "item_spec") == 0)
+        return profile.specWidth;
+    if (qstrcmp(c.name, "unit_1") == 0)
+        return profile.unitWidth;
+    return c.width;
+}
+
+} // namespace
+
 QString SlipPrintRules::tooManyText(int limit)
 {
     return QStringLiteral("筆數超過") + QString::number(limit) + QStringLiteral("筆 請縮小列印範圍");
-}
-
-QString SlipPrintRules::documentTitle(const QString &slipCode)
-{
-    return slipCode == QLatin1String("P") ? QStringLiteral("客戶訂單明細表") : QStringLiteral("退貨單明細表");
 }
 
 int SlipPrintRules::linesPerPage(Paper paper)
@@ -92,24 +114,24 @@ int SlipPrintRules::pageCount(int lines, int perPage)
     return lines <= 0 ? 0 : (lines + perPage - 1) / perPage;
 }
 
-LocalTable SlipPrintRules::workTable(const SqlDialect &d)
+LocalTable SlipPrintRules::workTable(const SlipPrintProfile &profile, const SqlDialect &d)
 {
     QStringList columns;
     for (const WorkColumn &c : kWorkColumns) {
-        const QString type = c.kind == 'C'   ? d.textType(c.width)
+        const QString type = c.kind == 'C'   ? d.textType(widthOf(c, profile))
                              : c.kind == 'F' ? d.realType()
                                              : d.integerType();
         columns << QString::fromLatin1(c.name) + QLatin1Char(' ') + type;
     }
-    return {WorkTableName,
-            QStringLiteral("create table ") + WorkTableName + QStringLiteral(" (") +
+    return {profile.workTable,
+            QStringLiteral("create table ") + profile.workTable + QStringLiteral(" (") +
                 columns.join(QStringLiteral(", ")) + QLatin1Char(')'),
             false};
 }
 
-SlipPrintRules::SlipPrintRules(const Db &central, const Db &local, Prompter &prompter, Clock &clock,
-                               QObject *parent)
-    : QObject(parent), m_central(central), m_local(local), m_prompter(prompter), m_clock(clock)
+SlipPrintRules::SlipPrintRules(const SlipPrintProfile &profile, const Db &central, const Db &local,
+                               Prompter &prompter, Clock &clock, QObject *parent)
+    : QObject(parent), m_profile(profile), m_central(central), m_local(local), m_prompter(prompter), m_clock(clock)
 {}
 
 void SlipPrintRules::showDbError(const DbError &error) const
@@ -122,7 +144,7 @@ int SlipPrintRules::maxLines() const
 {
     return m_central
         .scalar(QStringLiteral("select max_qry_cnt from ssprog where program_id = :program_id"),
-                {{s("program_id"), ProgramId}}, nullptr, "oe022 limit")
+                {{s("program_id"), m_profile.programId}}, nullptr, "slip print limit")
         .toInt();
 }
 
@@ -130,7 +152,7 @@ QString SlipPrintRules::storeShortName(const QString &store) const
 {
     return Db::text(
         m_central.scalar(QStringLiteral("select bran_bname from imbran where bran_comp = :bran_comp"),
-                         {{s("bran_comp"), store}}, nullptr, "oe022 store name"));
+                         {{s("bran_comp"), store}}, nullptr, "slip print store name"));
 }
 
 QString SlipPrintRules::vendorShortName(const QString &company, const QString &vendor) const
@@ -138,7 +160,7 @@ QString SlipPrintRules::vendorShortName(const QString &company, const QString &v
     return Db::text(
         m_central.scalar(QStringLiteral("select fcty_bname from safcty where bran_comp = :bran_comp"
                                         " and fcty_no = :fcty_no"),
-                         {{s("bran_comp"), company}, {s("fcty_no"), vendor}}, nullptr, "oe022 vendor name"));
+                         {{s("bran_comp"), company}, {s("fcty_no"), vendor}}, nullptr, "slip print vendor name"));
 }
 
 QString SlipPrintRules::conditions(const PrintRange &r, Params *params, bool forCount) const
@@ -207,13 +229,13 @@ SlipPrintRules::Outcome SlipPrintRules::prepare(PrintRange &r)
     Params countParams;
     const QString countSql = QStringLiteral("select count(*)") + kFrom + conditions(r, &countParams, true);
     DbError error;
-    const QVariant count = m_central.scalar(countSql, countParams, &error, "oe022 count");
+    const QVariant count = m_central.scalar(countSql, countParams, &error, "slip print count");
     if (error) {
         showDbError(error);
         return Outcome::Failed;
     }
     const int limit = maxLines();
-    if (count.toInt() > limit) {
+    if (m_profile.limitsLines && count.toInt() > limit) {
         r.reprint = false;
         Q_EMIT reprintCleared();
         m_prompter.warn(tooManyText(limit));
@@ -232,7 +254,7 @@ SlipPrintRules::Outcome SlipPrintRules::prepare(PrintRange &r)
 
 bool SlipPrintRules::fillWorkTable(const PrintRange &r, DbError *error)
 {
-    if (!m_local.run(QStringLiteral("delete from ") + WorkTableName, {}, error, "oe022 work table"))
+    if (!m_local.run(QStringLiteral("delete from ") + m_profile.workTable, {}, error, "slip print work table"))
         return false;
 
     Params params;
@@ -241,11 +263,15 @@ bool SlipPrintRules::fillWorkTable(const PrintRange &r, DbError *error)
                        " b.trans_way, b.pay_code, c.bran_bname, c.bran_addr, c.bran_tel, c.bran_fax,"
                        " f.app_yymm, f.turn_ok, f.remark, f.remark2") +
         kFrom +
-        QStringLiteral(" left outer join safcty b on (b.bran_comp = :vendor_master and b.fcty_no = a.fcty_no)"
-                       " left outer join imbran c on (c.bran_comp = a.bran_comp)") +
+        (m_profile.vendorMasterCompany.isEmpty()
+             ? QStringLiteral(" left outer join safcty b on (b.bran_comp = a.bran_comp and b.fcty_no = a.fcty_no)")
+             : QStringLiteral(" left outer join safcty b on (b.bran_comp = :vendor_master"
+                              " and b.fcty_no = a.fcty_no)")) +
+        QStringLiteral(" left outer join imbran c on (c.bran_comp = a.bran_comp)") +
         conditions(r, &params, false) + QStringLiteral(" order by a.slip_no, a.slip_seq");
-    params.insert(s("vendor_master"), VendorMasterCompany);
-    const auto lines = m_central.records(sql, params, error, "oe022 lines");
+    if (!m_profile.vendorMasterCompany.isEmpty())
+        params.insert(s("vendor_master"), m_profile.vendorMasterCompany);
+    const auto lines = m_central.records(sql, params, error, "slip print lines");
     if (*error)
         return false;
 
@@ -257,7 +283,7 @@ bool SlipPrintRules::fillWorkTable(const PrintRange &r, DbError *error)
         names << QString::fromLatin1(c.name);
         marks << QLatin1Char(':') + QString::fromLatin1(c.name);
     }
-    const QString insert = QStringLiteral("insert into ") + WorkTableName + QStringLiteral(" (") +
+    const QString insert = QStringLiteral("insert into ") + m_profile.workTable + QStringLiteral(" (") +
                            names.join(QStringLiteral(", ")) + QStringLiteral(") values (") +
                            marks.join(QStringLiteral(", ")) + QLatin1Char(')');
 
@@ -272,7 +298,7 @@ bool SlipPrintRules::fillWorkTable(const PrintRange &r, DbError *error)
                 QStringLiteral("select count(*) as cnt from epuslip where bran_comp = :bran_comp"
                                " and slip_code = :slip_code and slip_no = :slip_no"),
                 {{s("bran_comp"), text("bran_comp")}, {s("slip_code"), r.slipCode}, {s("slip_no"), slipNo}},
-                error, "oe022 slip lines");
+                error, "slip print slip lines");
             if (*error)
                 return false;
             lineCounts.insert(slipNo, n.toInt());
@@ -280,6 +306,10 @@ bool SlipPrintRules::fillWorkTable(const PrintRange &r, DbError *error)
         const int cnt = lineCounts.value(slipNo);
         const int seq = rec.value(s("slip_seq")).toInt();
         const QString nbname = text("item_nbname");
+        auto preferred = [&rec, &text](const QString &column, const char *fallback) {
+            const QString own = column.isEmpty() ? QString() : Db::text(rec.value(column));
+            return own.trimmed().isEmpty() ? text(fallback) : own;
+        };
         Params row{
             {s("slip_no"), slipNo},
             {s("slip_date"), text("slip_date")},
@@ -296,9 +326,9 @@ bool SlipPrintRules::fillWorkTable(const PrintRange &r, DbError *error)
             {s("item_no"), text("item_no")},
             {s("fcty_item"), text("fcty_item")},
             {s("item_bname"), nbname.isEmpty() ? text("item_bname") : nbname},
-            {s("item_spec"), text("item_spec").trimmed()},
+            {s("item_spec"), preferred(m_profile.preferredSpecColumn, "item_spec").trimmed()},
             {s("pack_qty1"), number("pack_qty1")},
-            {s("unit_1"), text("unit_1")},
+            {s("unit_1"), preferred(m_profile.preferredUnitColumn, "unit_1")},
             {s("sug_qty"), number("sug_qty")},
             {s("act_qty"), number("act_qty")},
             {s("in_amt"), roundHalfAway(number("in_amt"), 3)},
@@ -333,9 +363,9 @@ bool SlipPrintRules::fillWorkTable(const PrintRange &r, DbError *error)
                 continue;
             auto it = row.find(QString::fromLatin1(c.name));
             if (it != row.end() && it->metaType().id() == QMetaType::QString)
-                *it = it->toString().left(c.width);
+                *it = it->toString().left(widthOf(c, m_profile));
         }
-        if (!m_local.run(insert, row, error, "oe022 work row"))
+        if (!m_local.run(insert, row, error, "slip print work row"))
             return false;
         ++m_rows;
     }
@@ -356,8 +386,8 @@ std::unique_ptr<RowsSource> SlipPrintRules::workRows(DbError *error) const
     auto source = std::make_unique<RowsSource>(names);
     auto q =
         m_local.exec(QStringLiteral("select ") + names.join(QStringLiteral(", ")) + QStringLiteral(" from ") +
-                         WorkTableName + QStringLiteral(" order by bran_comp, slip_no, slip_seq"),
-                     {}, error, "oe022 work rows");
+                         m_profile.workTable + QStringLiteral(" order by bran_comp, slip_no, slip_seq"),
+                     {}, error, "slip print work rows");
     if (!q)
         return source;
     while (q->next()) {
@@ -374,14 +404,14 @@ std::unique_ptr<RowsSource> SlipPrintRules::workRows(DbError *error) const
 
 int SlipPrintRules::markPrinted(const QString &todayIn)
 {
-    // Only orders are marked: a return slip of the same number is another document.
-    if (m_slipCode != QLatin1String("P"))
+    // Only the types the profile marks: a return slip of an order's number is another document.
+    if (!m_profile.markedTypes.contains(m_slipCode))
         return 0;
     const QString today = todayIn.isEmpty() ? ImLib::instance().todayRoc() : todayIn;
     DbError error;
     const auto slips =
-        m_local.records(QStringLiteral("select distinct bran_comp, slip_no from ") + WorkTableName, {},
-                        &error, "oe022 printed slips");
+        m_local.records(QStringLiteral("select distinct bran_comp, slip_no from ") + m_profile.workTable, {},
+                        &error, "slip print printed slips");
     if (error) {
         showDbError(error);
         return 0;
@@ -390,6 +420,7 @@ int SlipPrintRules::markPrinted(const QString &todayIn)
     int marked = 0;
     for (const QSqlRecord &rec : slips) {
         const Params p{{s("bran_comp"), Db::text(rec.value(0))},
+                       {s("slip_code"), m_slipCode},
                        {s("slip_no"), Db::text(rec.value(1))},
                        {s("get_date"), today},
                        {s("get_user"), session.user_id},
@@ -401,8 +432,8 @@ int SlipPrintRules::markPrinted(const QString &todayIn)
                       QStringLiteral("update epuslpm set print_ok = 'Y', get_date = :get_date,"
                                      " get_user = :get_user, get_time = :get_time"
                                      " where bran_comp = :bran_comp and slip_no = :slip_no"
-                                     " and slip_code = 'P' and (print_ok is null or print_ok <> 'Y')"),
-                      p, &error, "oe022 mark")
+                                     " and slip_code = :slip_code and (print_ok is null or print_ok <> 'Y')"),
+                      p, &error, "slip print mark")
                 : -1;
         if (n < 0 || (n > 0 && !tx.commit())) {
             m_prompter.warn(MarkFailedText);
@@ -413,4 +444,4 @@ int SlipPrintRules::markPrinted(const QString &todayIn)
     return marked;
 }
 
-} // namespace ravo::orders
+} // namespace ravo::slips

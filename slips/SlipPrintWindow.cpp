@@ -1,4 +1,4 @@
-#include "orders/SlipPrintWindow.h"
+#include "slips/SlipPrintWindow.h"
 
 #include "foundation/workwindow/ValueLabel.h"
 
@@ -7,7 +7,7 @@
 #include "foundation/Prompter.h"
 #include "foundation/library/ImLib.h"
 #include "foundation/report/ReportOutput.h"
-#include "orders/SlipLayouts.h"
+#include "slips/SlipLayouts.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -19,19 +19,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace ravo::orders {
+namespace ravo::slips {
 
 namespace {
-
-WorkWindow::Options printOptions()
-{
-    WorkWindow::Options o;
-    o.programId = SlipPrintRules::ProgramId;
-    o.functionName = SlipPrintRules::FunctionName;
-    o.title = SlipPrintRules::Title;
-    o.localTables = {SlipPrintRules::workTable(Connections::instance().db(Connections::DBS2).dialect())};
-    return o;
-}
 
 QLabel *caption(QWidget *parent, const QString &text, QWidget *buddy)
 {
@@ -43,9 +33,21 @@ QLabel *caption(QWidget *parent, const QString &text, QWidget *buddy)
 
 } // namespace
 
-SlipPrintWindow::SlipPrintWindow(QWidget *parent) : WorkWindow(printOptions(), parent)
+WorkWindow::Options SlipPrintWindow::options(const SlipPrintProfile &profile)
 {
-    m_rules = std::make_unique<SlipPrintRules>(Connections::instance().db(Connections::DBS0),
+    WorkWindow::Options o;
+    o.programId = profile.programId;
+    o.functionName = profile.functionName;
+    o.title = profile.title;
+    o.localTables = {
+        SlipPrintRules::workTable(profile, Connections::instance().db(Connections::DBS2).dialect())};
+    return o;
+}
+
+SlipPrintWindow::SlipPrintWindow(const SlipPrintProfile &profile, QWidget *parent)
+    : WorkWindow(options(profile), parent), m_slipCode(profile.markedTypes.value(0))
+{
+    m_rules = std::make_unique<SlipPrintRules>(profile, Connections::instance().db(Connections::DBS0),
                                                Connections::instance().db(Connections::DBS2),
                                                Prompter::current(), Clock::current());
     // The window has only its three buttons and help; the record keys of other windows do not apply.
@@ -79,6 +81,7 @@ SlipPrintWindow::SlipPrintWindow(QWidget *parent) : WorkWindow(printOptions(), p
     m_paper->setObjectName(QStringLiteral("paperBox"));
     for (Paper p : {Paper::A4, Paper::A5, Paper::MidCut})
         m_paper->addItem(paperName(p), int(p));
+    m_paper->setCurrentIndex(m_paper->findData(int(profile.defaultPaper)));
 
     m_preview = new QPushButton(QStringLiteral(" 瀏    灠 (&V)"), area);
     m_preview->setObjectName(QStringLiteral("previewButton"));
@@ -163,7 +166,7 @@ QLineEdit *SlipPrintWindow::addField(const char *name, int maxLength)
     return e;
 }
 
-void SlipPrintWindow::openFor(const OrderPickupRules::PrintRequest &request, const QString &callerCaption)
+void SlipPrintWindow::openFor(const SlipPickupRules::PrintRequest &request, const QString &callerCaption)
 {
     setWindowTitle(callerCaption);
     m_slipCode = request.slipCode;
@@ -230,9 +233,10 @@ void SlipPrintWindow::lookUpVendor(QLineEdit *field, QLabel *name, bool fromVend
         name->clear();
         return;
     }
-    // The "from" name comes from the platform's vendor master, the "to" name from the store's own.
-    const QString company =
-        fromVendorMaster ? SlipPrintRules::VendorMasterCompany : m_store->text().trimmed();
+    // The "from" name comes from the document's vendor master (the platform's, or the store's own), the
+    // "to" name from the store's own.
+    const QString master = m_rules->profile().vendorMasterCompany;
+    const QString company = fromVendorMaster && !master.isEmpty() ? master : m_store->text().trimmed();
     name->setText(m_rules->vendorShortName(company, vendor));
 }
 
@@ -266,13 +270,16 @@ void SlipPrintWindow::run(bool toPrinter)
         if (error) {
             Prompter::current().show(error.text(), Prompter::Ok, Prompter::Error);
         } else {
-            const auto layout = SlipLayouts::build(r.paper, m_slipCode, r.reprint);
+            const auto layout = SlipLayouts::build(m_rules->profile(), r.paper, m_slipCode, r.reprint);
             ReportOutput output(this);
             m_lastOutcome = toPrinter ? output.print(*layout, *rows) : output.preview(*layout, *rows);
             m_lastPdf = output.lastPdf();
-            // Only a print straight to the printer counts: a print from inside the preview does not
-            // mark the slips.
-            if (toPrinter && m_lastOutcome == ReportOutcome::PrintedDirectly)
+            // A print straight to the printer counts; one from inside the preview only where the
+            // document says so.
+            const bool onPaper = m_lastOutcome == ReportOutcome::PrintedDirectly ||
+                                 (m_lastOutcome == ReportOutcome::PrintedFromPreview &&
+                                  m_rules->profile().previewPrintMarks);
+            if (onPaper)
                 m_rules->markPrinted(m_today);
             close = m_lastOutcome == ReportOutcome::PrintedDirectly ||
                     m_lastOutcome == ReportOutcome::PreviewedOnly ||
@@ -288,4 +295,4 @@ void SlipPrintWindow::run(bool toPrinter)
     }
 }
 
-} // namespace ravo::orders
+} // namespace ravo::slips
