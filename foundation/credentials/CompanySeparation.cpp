@@ -75,6 +75,10 @@ QList<Rule> readWrite(const QString &rows, bool insert, bool update, bool remove
 QList<Protected> protectedTables()
 {
     const QString ownCompany = QStringLiteral("comp_no = %1").arg(kCompany);
+    // A distributor checks the pick-up password of the ordering vendor's link of a joint-purchase
+    // slip it distributes (the lines show only with that one), so it reads that link too.
+    const QString linksSeen =
+        ownCompany + QStringLiteral(" or public.ravo_distributed_link(fctycomp.bran_comp, fctycomp.fcty_no)");
     const QString orderSlips =
         linkOf(QStringLiteral("epuslpm"), {QStringLiteral("fcty_no"), QStringLiteral("dlv_fcty_no")});
     const QString orderLines =
@@ -99,7 +103,7 @@ QList<Protected> protectedTables()
 
     return {
         // The links: the company reads its own, changes their passwords and address flag.
-        {"fctycomp", readWrite(ownCompany, false, true, false)},
+        {"fctycomp", {{"select", linksSeen, {}}, {"update", ownCompany, {}}}},
         {"epuslpm", readWrite(orderSlips, true, true, false)},
         {"epuslip", readWrite(orderLines, true, true, true)},
         {"alslpm", readWrite(jointSlips, false, true, false)},
@@ -155,6 +159,16 @@ bool CompanySeparation::install(const Db &central, const QString &moduleRole, Db
                        " set search_path = pg_catalog, pg_temp"
                        " as $fn$ select u.bran_comp::text from public.ssuser u"
                        " where u.user_id = session_user::text $fn$")
+            .arg(QLatin1String(CompanyFunction)),
+        // Whether a link is the ordering vendor's of a slip that the session company distributes. As
+        // definer it reads the tables whole, which the policies of fctycomp could not do themselves.
+        QStringLiteral("create or replace function public.ravo_distributed_link(p_bran_comp text, p_fcty_no text)"
+                       " returns boolean language sql stable security definer"
+                       " set search_path = pg_catalog, pg_temp"
+                       " as $fn$ select exists (select 1 from public.epuslpm s join public.fctycomp d"
+                       " on d.bran_comp = s.bran_comp and d.fcty_no = s.dlv_fcty_no"
+                       " where s.bran_comp = p_bran_comp and s.fcty_no = p_fcty_no and s.dlv_fcty_no > ''"
+                       " and d.comp_no = public.%1()) $fn$")
             .arg(QLatin1String(CompanyFunction)),
         // Whether the statement runs for a role outside the platform users (the policies then let
         // everything through that the grants allow).

@@ -266,6 +266,44 @@ private Q_SLOTS:
                          {}),
                  1);
     }
+
+    // A joint-purchase slip ordered from another supplier's vendor number and delivered by this one:
+    // the distributor sees the slip and, to check the pick-up password of its lines, the ordering
+    // vendor's link, but no other link of that supplier, and changes none of them.
+    void distributorReadsTheOrderingLinkOfItsSlips()
+    {
+        const Params ids{{QStringLiteral("ov"), kOtherVendor}, {QStringLiteral("oc"), kOtherCompany},
+                         {QStringLiteral("c"), kOwnCompany}};
+        m_platform->withBoth([&](const Db &central, const Db &) {
+            const QStringList statements{
+                "insert into fctycomp (bran_comp, fcty_no, comp_no, pwd) values ('110102', :ov, :oc, 'j2j2')",
+                "insert into fctycomp (bran_comp, fcty_no, comp_no, pwd) values ('110102', '30002009', :oc,"
+                " 'x9x9')",
+                "insert into fctycomp (bran_comp, fcty_no, comp_no, pwd) values ('110102', '20001009', :c,"
+                " 'dist')",
+                "insert into epuslpm (bran_comp, slip_code, slip_id, slip_no, fcty_no, dlv_fcty_no) values"
+                " ('110102', 'P', 9, 'J1', :ov, '20001009')",
+            };
+            for (const QString &sql : statements) {
+                Params used;
+                for (auto it = ids.cbegin(); it != ids.cend(); ++it)
+                    if (sql.contains(QLatin1Char(':') + it.key()))
+                        used.insert(it.key(), it.value());
+                exec(central, sql, used);
+            }
+        });
+        const Db db = open(userUrl(), QStringLiteral("separation-user"));
+        QCOMPARE(outcome(db, QStringLiteral("select slip_no from epuslpm where slip_no = 'J1'"), {}), 1);
+        QCOMPARE(Db::text(db.scalar(QStringLiteral("select pwd from fctycomp where bran_comp = '110102'"
+                                                   " and fcty_no = :ov"),
+                                    {{QStringLiteral("ov"), kOtherVendor}})),
+                 QStringLiteral("j2j2"));
+        QCOMPARE(outcome(db, QStringLiteral("select pwd from fctycomp where fcty_no = '30002009'"), {}), 0);
+        QCOMPARE(outcome(db, QStringLiteral("update fctycomp set pwd = '6666' where bran_comp = '110102'"
+                                            " and fcty_no = :ov"),
+                         {{QStringLiteral("ov"), kOtherVendor}}),
+                 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCompanySeparation)

@@ -50,7 +50,7 @@ QString pdfText(const QString &pdf)
 void seedItems(OrdersFixture &f, const QString &store)
 {
     for (int i = 1; i <= 6; ++i)
-        f.exec(f.central(),
+        f.exec(f.owner(),
                QStringLiteral(
                    "insert into imitem (bran_comp, item_no, class, item_name, item_bname, item_nbname,"
                    " item_spec, unit_1, pack_qty1, pric, stok_yn) values (:s, :n, 'B02', :name, :b, :nb,"
@@ -115,9 +115,9 @@ void TestOrderWindow::endToEnd()
     sim.orders = 1;
     admin::StoreSimResult written;
     {
-        Transaction tx(f.central());
+        Transaction tx(f.owner());
         DbError e;
-        QVERIFY2(admin::simulateStore(f.central(), sim, &written, &e), qPrintable(e.detail()));
+        QVERIFY2(admin::simulateStore(f.owner(), sim, &written, &e), qPrintable(e.detail()));
         QVERIFY(tx.commit());
     }
     QCOMPARE(written.slipNumbers.size(), 1);
@@ -349,7 +349,7 @@ void TestOrderWindow::gridsShowTheirColumnsWhole()
     OrdersFixture::Slip slip;
     slip.no = QStringLiteral("110101000001");
     f.slip(slip);
-    f.exec(f.central(), QStringLiteral("update epuslip set item_no = '4710000000013', in_amt = 1234.5,"
+    f.exec(f.owner(), QStringLiteral("update epuslip set item_no = '4710000000013', in_amt = 1234.5,"
                                        " sub_amt = 123456.5"));
     OrderWindow window(nullptr, [](const OrderPickupRules::PrintRequest &) {});
     window.resize(1100, 760);
