@@ -77,8 +77,13 @@ QList<Protected> protectedTables()
     const QString ownCompany = QStringLiteral("comp_no = %1").arg(kCompany);
     // A distributor checks the pick-up password of the ordering vendor's link of a joint-purchase
     // slip it distributes (the lines show only with that one), so it reads that link too.
+    // The joint-purchase window's delivery chooser lists the links of the delivery companies the
+    // operator registered for the company (aldlvm).
     const QString linksSeen =
-        ownCompany + QStringLiteral(" or public.ravo_distributed_link(fctycomp.bran_comp, fctycomp.fcty_no)");
+        ownCompany + QStringLiteral(" or public.ravo_distributed_link(fctycomp.bran_comp, fctycomp.fcty_no)"
+                                    " or comp_no in (select c.dlv_comp_no from public.aldlvm c"
+                                    " where c.supp_comp_no = %1)")
+                         .arg(kCompany);
     const QString orderSlips =
         linkOf(QStringLiteral("epuslpm"), {QStringLiteral("fcty_no"), QStringLiteral("dlv_fcty_no")});
     const QString orderLines =

@@ -233,17 +233,26 @@ private Q_SLOTS:
     {
         QFETCH(QString, who);
         DbUrl url = m_platform->central();
-        if (who == QLatin1String("store")) {
-            const QString role = QStringLiteral("store_%1").arg(m_userId);
-            m_extraRoles << role;
+        const QString role = QStringLiteral("%1_%2").arg(who, m_userId);
+        m_extraRoles << role;
+        {
             const Db setup = open(url, QStringLiteral("separation-setup"));
             QVERIFY(setup.run(QStringLiteral("create role %1 login password 'St0reProg'").arg(role)));
-            QVERIFY(setup.run(QStringLiteral("grant select, insert, update, delete on all tables in schema"
-                                             " public to %1")
-                                  .arg(role)));
-            url.user = role;
-            url.password = QStringLiteral("St0reProg");
+            if (who == QLatin1String("store")) {
+                QVERIFY(setup.run(QStringLiteral("grant select, insert, update, delete on all tables in schema"
+                                                 " public to %1")
+                                      .arg(role)));
+            } else {
+                // The operator's URL user owns the tables without being a superuser.
+                for (const char *table : {"fctycomp", "epuslpm", "epuslip", "msg", "mailmsg", "imfcty",
+                                          "imfcty_ask", "apmast_t", "alslpm"})
+                    QVERIFY(setup.run(QStringLiteral("alter table public.%1 owner to %2")
+                                          .arg(QLatin1String(table), role)));
+            }
         }
+        QSqlDatabase::removeDatabase(QStringLiteral("separation-setup"));
+        url.user = role;
+        url.password = QStringLiteral("St0reProg");
         const Db db = open(url, QStringLiteral("separation-other"));
         const QStringList seesBoth{
             QStringLiteral("select pwd from fctycomp where bran_comp = '110101'"),
@@ -269,7 +278,8 @@ private Q_SLOTS:
 
     // A joint-purchase slip ordered from another supplier's vendor number and delivered by this one:
     // the distributor sees the slip and, to check the pick-up password of its lines, the ordering
-    // vendor's link, but no other link of that supplier, and changes none of them.
+    // vendor's link, but no other link of that supplier, and changes none of them. The links of a
+    // delivery company registered for the supplier are listed too, read-only.
     void distributorReadsTheOrderingLinkOfItsSlips()
     {
         const Params ids{{QStringLiteral("ov"), kOtherVendor}, {QStringLiteral("oc"), kOtherCompany},
@@ -283,6 +293,10 @@ private Q_SLOTS:
                 " 'dist')",
                 "insert into epuslpm (bran_comp, slip_code, slip_id, slip_no, fcty_no, dlv_fcty_no) values"
                 " ('110102', 'P', 9, 'J1', :ov, '20001009')",
+                // A delivery company the operator registered for the supplier, and its link at the store.
+                "insert into aldlvm (supp_comp_no, dlv_comp_no) values (:c, '300030')",
+                "insert into fctycomp (bran_comp, fcty_no, comp_no, pwd) values ('110102', '30003001', '300030',"
+                " 'dd11')",
             };
             for (const QString &sql : statements) {
                 Params used;
@@ -299,6 +313,9 @@ private Q_SLOTS:
                                     {{QStringLiteral("ov"), kOtherVendor}})),
                  QStringLiteral("j2j2"));
         QCOMPARE(outcome(db, QStringLiteral("select pwd from fctycomp where fcty_no = '30002009'"), {}), 0);
+        // The joint-purchase window lists the registered delivery company's links to choose from.
+        QCOMPARE(outcome(db, QStringLiteral("select comp_no from fctycomp where comp_no = '300030'"), {}), 1);
+        QCOMPARE(outcome(db, QStringLiteral("update fctycomp set pwd = '6666' where comp_no = '300030'"), {}), 0);
         QCOMPARE(outcome(db, QStringLiteral("update fctycomp set pwd = '6666' where bran_comp = '110102'"
                                             " and fcty_no = :ov"),
                          {{QStringLiteral("ov"), kOtherVendor}}),
