@@ -95,10 +95,11 @@ QList<Protected> protectedTables()
     const QString jointLines = linkOf(QStringLiteral("alslip")) + QStringLiteral(" or ") +
                                headerSeen(QStringLiteral("alslip"), QStringLiteral("alslpm"),
                                           {QStringLiteral("bran_comp"), QStringLiteral("slip_id")});
-    // A receipt also shows for an order the session sees: a distributor's pick-up checks it.
-    const QString receipts = linkOf(QStringLiteral("apsale")) + QStringLiteral(" or ") +
-                             headerSeen(QStringLiteral("apsale"), QStringLiteral("epuslpm"),
-                                        {QStringLiteral("bran_comp"), QStringLiteral("slip_no")});
+    // The claim window tells a receipt of another vendor number at a linked store from one never
+    // posted, so the receipts of the stores the company is linked to are readable.
+    const QString receipts =
+        QStringLiteral("apsale.bran_comp in (select l.bran_comp from public.fctycomp l where l.comp_no = %1)")
+            .arg(kCompany);
     const QString received =
         QStringLiteral("recv_bran_comp = %1").arg(kCompany);
     const QString sentOrReceived =
