@@ -1,5 +1,6 @@
 #include "foundation/credentials/LoginAccounts.h"
 
+#include "foundation/credentials/CompanySeparation.h"
 #include "foundation/credentials/CredentialService.h"
 #include "foundation/credentials/LoginComposition.h"
 #include "foundation/credentials/PasswordCodec.h"
@@ -451,7 +452,8 @@ bool LoginAccounts::prepareCentral(const Db &central, DbError *error)
         return true;
     return central.run(QStringLiteral("grant select, insert, update, delete on table %1 to %2")
                            .arg(tables.join(QStringLiteral(", ")), quoted(group)),
-                       {}, error, "module rights");
+                       {}, error, "module rights") &&
+           CompanySeparation::install(central, group, error);
 }
 
 bool LoginAccounts::prepareCredentials(const Db &credentials, DbError *error)

@@ -157,7 +157,7 @@ void TestClaimWrites::race()
         QList<QProcess *> workers;
         for (int w = 0; w < 2; ++w) {
             auto *p = new QProcess(this);
-            p->start(self, {QStringLiteral("--worker"), QStringLiteral("race"), test::urlText(f.centralUrl),
+            p->start(self, {QStringLiteral("--worker"), QStringLiteral("race"), test::urlText(f.userUrl),
                             source, go, QStringLiteral("pc-%1").arg(w)});
             QVERIFY(p->waitForStarted());
             QVERIFY2(
@@ -212,11 +212,11 @@ void TestClaimWrites::killDuringSave()
     const QString go = dir.filePath(QStringLiteral("go"));
     QProcess p;
     p.start(QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--worker"), QStringLiteral("stall"), test::urlText(f.centralUrl),
+            {QStringLiteral("--worker"), QStringLiteral("stall"), test::urlText(f.userUrl),
              QStringLiteral("110101000002"), go, QStringLiteral("pc-killed")});
     QVERIFY(p.waitForStarted());
     QVERIFY2(waitForLine(p, "ready", 60000), p.readAllStandardError().constData());
-    const QStringList before = snapshot(f.central());
+    const QStringList before = snapshot(f.owner());
     QFile(go).open(QIODevice::WriteOnly);
     QVERIFY2(waitForLine(p, "paused", 60000), p.readAllStandardError().constData());
     ::kill(pid_t(p.processId()), SIGKILL);
@@ -234,7 +234,7 @@ void TestClaimWrites::killDuringSave()
                t.elapsed() < 30000)
             QThread::msleep(100);
     }
-    QCOMPARE(snapshot(f.central()), before);
+    QCOMPARE(snapshot(f.owner()), before);
     QCOMPARE(f.sourceState(QStringLiteral("110101000002")), QStringLiteral("P"));
     // Nothing is left locked: the source can be claimed at once.
     ClaimSlipRules rules(f.central(), f.prompter, f.clock);

@@ -1,5 +1,6 @@
 #include "tests/common/TestDatabases.h"
 
+#include "foundation/credentials/LoginAccounts.h"
 #include "platform/WinPath.h"
 
 #include <QCoreApplication>
@@ -21,9 +22,10 @@ QTemporaryDir &scratch()
 struct CreatedDatabases
 {
     QStringList names;
+    QStringList roles;
     ~CreatedDatabases()
     {
-        if (names.isEmpty() || !postgresAvailable())
+        if ((names.isEmpty() && roles.isEmpty()) || !postgresAvailable())
             return;
         DbUrl admin = DbUrl::parse(QString::fromLocal8Bit(qgetenv("RAVO_TEST_PG_URL")));
         DbError e;
@@ -33,6 +35,9 @@ struct CreatedDatabases
             Db db(QStringLiteral("test-admin-drop"));
             for (const QString &n : std::as_const(names))
                 db.run(QStringLiteral("drop database if exists %1 with (force)").arg(n));
+            // Logins only: they own nothing and hold no right of their own.
+            for (const QString &r : std::as_const(roles))
+                db.run(QStringLiteral("drop role if exists %1").arg(r));
         }
         QSqlDatabase::removeDatabase(QStringLiteral("test-admin-drop"));
     }
@@ -120,6 +125,34 @@ Db openOrFail(const DbUrl &url, const QString &name)
     if (!openDbUrl(url, name, true, &e))
         qFatal("cannot open test database %s: %s", qPrintable(url.display()), qPrintable(e.text()));
     return Db(name);
+}
+
+DbUrl userLogin(const DbUrl &url, const QString &company)
+{
+    if (url.kind != DbUrl::Kind::PostgreSQL)
+        return url;
+    static int counter = 0;
+    // Roles belong to the whole server, which other test processes share; a user id is 8 characters.
+    const QString login = QStringLiteral("t%1")
+                              .arg((QCoreApplication::applicationPid() * 100 + ++counter) % 10000000, 7, 10,
+                                   QLatin1Char('0'));
+    const QString password = QUuid::createUuid().toString(QUuid::Id128).left(16);
+    const QString setup = QStringLiteral("test-user-setup");
+    {
+        const Db owner = openOrFail(url, setup);
+        DbError e;
+        if (!LoginAccounts::prepareCentral(owner, &e) || !LoginAccounts::setLogin(owner, login, password, true, &e))
+            qFatal("cannot set up the user's login: %s", qPrintable(e.detail()));
+        created().roles << login;
+        if (!owner.run(QStringLiteral("insert into ssuser (user_id, user_name, bran_comp) values (:u, :u, :c)"),
+                       {{QStringLiteral("u"), login}, {QStringLiteral("c"), company}}, &e))
+            qFatal("cannot add the login's user row: %s", qPrintable(e.detail()));
+    }
+    QSqlDatabase::removeDatabase(setup);
+    DbUrl asUser = url;
+    asUser.user = login;
+    asUser.password = password;
+    return asUser;
 }
 
 void addEngineRows(const char *prefix)

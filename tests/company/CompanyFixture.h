@@ -14,8 +14,7 @@ public:
     CompanyFixture(const QString &engine, const QString &tag) : OrdersFixture(engine, tag)
     {
         SessionContext::current().store_type = QStringLiteral("0");
-        exec(
-            central(),
+        exec(owner(),
             QStringLiteral(
                 "insert into imfcty (comp_no, comp_class, class, fcty_name, fcty_bname, comp_addr, comp_tel,"
                 " fax_no, unit_no, comp_type, trade_type, ord_addr, ord_tel, invi_addr, invi_tel, area_code,"
@@ -29,10 +28,10 @@ public:
                                        {"6", "10", "台北區"},     {"6", "20", "桃園區"},
                                        {"7", "1001", "板橋商圈"}, {"7", "2001", "中壢商圈"}};
         for (const QStringList &c : codes)
-            exec(central(),
+            exec(owner(),
                  QStringLiteral("insert into imcode (code_type, code_no, code_desc) values (:t, :n, :d)"),
                  {{QStringLiteral("t"), c[0]}, {QStringLiteral("n"), c[1]}, {QStringLiteral("d"), c[2]}});
-        exec(central(), QStringLiteral("insert into sacomp (compare_code, compare_no, compare_name) values"
+        exec(owner(), QStringLiteral("insert into sacomp (compare_code, compare_no, compare_name) values"
                                        " ('03', '02', '烘焙食品')"));
         link(QStringLiteral("110201"), QStringLiteral("20002001"), OtherSupplier, QStringLiteral("abcde"));
     }
@@ -40,7 +39,7 @@ public:
     // A request row of the company with the review answers given.
     void request(const QString &verifyOk, const QString &startUsing, const QString &name = QString())
     {
-        exec(central(),
+        exec(owner(),
              QStringLiteral("insert into imfcty_ask (comp_no, fcty_name, verify_ok, start_using, tax_no)"
                             " values (:c, :n, :v, :s, '04595257')"),
              {{QStringLiteral("c"), Supplier},

@@ -71,7 +71,7 @@ private Q_SLOTS:
         QFETCH(QString, engine);
         CompanyFixture f(engine, QStringLiteral("co-lock"));
         // Another PC's run took the company row a moment ago.
-        f.exec(f.central(),
+        f.exec(f.owner(),
                QStringLiteral(
                    "insert into sslock (table_id, key_value, lock_user_id, prog_id, lock_pc, remark, id_no,"
                    " lock_time) values ('imfcty', :k, 'u0200010', 'oe101', 'pc-other', '公司資料檔維護',"
@@ -212,7 +212,7 @@ private Q_SLOTS:
         QFETCH(int, focus);
         QFETCH(QString, stored);
         CompanyFixture f(engine, QStringLiteral("co-pwd"));
-        f.exec(f.central(), QStringLiteral("update fctycomp set pwd = '01015' where bran_comp = '110101'"));
+        f.exec(f.owner(), QStringLiteral("update fctycomp set pwd = '01015' where bran_comp = '110101'"));
         PickupPasswordRules rules(f.central());
         const PickupPasswordRules::Outcome outcome =
             rules.change(company, store, vendor, oldPassword, newPassword, confirmation);

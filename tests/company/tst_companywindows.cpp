@@ -183,7 +183,7 @@ private Q_SLOTS:
         QCOMPARE(f.prompter.texts, QStringList{QStringLiteral("請至少輸入 5 碼!")});
         QCOMPARE(w.focusWidget(), w.oldPasswordField());
 
-        f.exec(f.central(), QStringLiteral("update fctycomp set pwd = '01025' where bran_comp = '110102'"));
+        f.exec(f.owner(), QStringLiteral("update fctycomp set pwd = '01025' where bran_comp = '110102'"));
         w.oldPasswordField()->setText(QStringLiteral("01025"));
         const QDateTime before = f.clock.pcNow();
         QTest::mouseClick(w.changeButton(), Qt::LeftButton);
@@ -260,8 +260,8 @@ private Q_SLOTS:
                  "pdftotext (poppler-utils) is needed to read the application back");
         CompanyFixture f(engine, QStringLiteral("cw-form"));
         Settings::instance().set(QStringLiteral("print/pdf_folder"), m_pdf->path());
-        f.exec(f.central(), QStringLiteral("update fctycomp set same_addr_yn = 'N'"));
-        f.exec(f.central(),
+        f.exec(f.owner(), QStringLiteral("update fctycomp set same_addr_yn = 'N'"));
+        f.exec(f.owner(),
                QStringLiteral("update fctycomp set same_addr_yn = 'Y' where bran_comp = '110101'"));
         RegistrationChangeWindow w;
         w.show();
@@ -302,7 +302,7 @@ private Q_SLOTS:
         QFETCH(QString, engine);
         CompanyFixture f(engine, QStringLiteral("cw-choice"));
         Settings::instance().set(QStringLiteral("print/pdf_folder"), m_pdf->path());
-        f.exec(f.central(), QStringLiteral("update fctycomp set same_addr_yn = 'Y'"));
+        f.exec(f.owner(), QStringLiteral("update fctycomp set same_addr_yn = 'Y'"));
         RegistrationChangeWindow w;
         w.show();
         w.keyAction(3)->trigger();

@@ -22,12 +22,12 @@ public:
         store(s("110100"), QStringLiteral("好鄰居總公司"));
         store(s("120200"), QStringLiteral("大家樂總公司"));
         store(s("120201"), QStringLiteral("大家樂一店"));
-        exec(central(),
+        exec(owner(),
              s("update imbran set main_buyer = 'u1' || bran_comp where bran_comp in ('110100', '120200')"));
         link(s("120201"), Vendor, Supplier, s("0201"));
         for (const LocalTable &t : JointPurchaseRules::localTables())
             exec(local(), t.createSql);
-        exec(central(), s("insert into imitem (bran_comp, item_no, item_nbname, item_spec, unit_1) values"
+        exec(owner(), s("insert into imitem (bran_comp, item_no, item_nbname, item_spec, unit_1) values"
                           " ('100000', '4710000000011', '純麥土司', '500g', '條')"));
     }
 
@@ -36,7 +36,7 @@ public:
     void slip(const QString &store, int id, const QString &slipNo, const QString &period = s("11512"),
               double dist = 0.9, const QString &sign = QString())
     {
-        exec(central(),
+        exec(owner(),
              s("insert into alslpm (bran_comp, slip_id, slip_no, slip_date, req_date, fcty_no, buyer, "
                "app_yymm,"
                " fcty_dept_no, pay_day, invi_type, pay_code, fcty_sign, de_pct, special_yn, trans_yn, "
@@ -50,7 +50,7 @@ public:
               {s("p"), period},
               {s("sign"), sign}});
         for (int seq = 1; seq <= 2; ++seq)
-            exec(central(),
+            exec(owner(),
                  s("insert into alslip (bran_comp, slip_id, slip_seq, item_no, sug_qty, sent_qty, in_amt, "
                    "dist,"
                    " down_price, sub_amt, cost) values (:s, :id, :seq, '4710000000011', 10, 2, 18.5, :d, 6, "

@@ -138,7 +138,7 @@ private Q_SLOTS:
         QFETCH(QString, engine);
         JointFixture f(engine, s("jp-obs"));
         f.slip(OrdersFixture::StoreA, 1, s("JP0000000001"));
-        f.exec(f.central(), s("update safcty set obsolete = 'Y'"));
+        f.exec(f.owner(), s("update safcty set obsolete = 'Y'"));
         QVariantMap h = f.header(OrdersFixture::StoreA, 1);
         QCOMPARE(f.rules().checkHeader(h, s("u0200010")), QStringLiteral("呆滯管制廠商無法輸入訂單!"));
     }
@@ -185,11 +185,11 @@ private Q_SLOTS:
         f.slip(OrdersFixture::StoreA, 1, s("JP0000000001"));
         f.slip(OrdersFixture::StoreB, 2, s("JP0000000002"), s("11512"), 0.9, s("u0200010"));
         f.slip(OrdersFixture::StoreB, 3, s("JP0000000003"), s("11512"), 0.9, s("u0200010"));
-        f.exec(f.central(), s("update alslpm set turn_ok = 'Y' where slip_id = 3"));
+        f.exec(f.owner(), s("update alslpm set turn_ok = 'Y' where slip_id = 3"));
         f.slip(OrdersFixture::StoreA, 4, s("JP0000000004"));
-        f.exec(f.central(), s("update alslpm set special_yn = 'Y' where slip_id = 4"));
+        f.exec(f.owner(), s("update alslpm set special_yn = 'Y' where slip_id = 4"));
         f.slip(OrdersFixture::StoreA, 5, s("JP0000000005"));
-        f.exec(f.central(), s("update alslpm set fcty_no = '20002001' where slip_id = 5"));
+        f.exec(f.owner(), s("update alslpm set fcty_no = '20002001' where slip_id = 5"));
         const JointPurchaseRules r = f.rules();
         auto ids = [&](const SlipConditions &c) {
             QList<int> out;
@@ -251,7 +251,7 @@ private Q_SLOTS:
         QVERIFY2(!error, qPrintable(error.detail()));
         QCOMPARE(before.secsTo(f.clock.pcNow()), 4);
 
-        const auto rows = f.central().records(
+        const auto rows = f.owner().records(
             s("select m.recv_bran_comp, m.recv_user_id, m.msg_desc, m.issue_user_id, m.issue_bran_comp, "
               "m.create_date,"
               " m.msg_type, b.msg_memo from msg m join mailmsg b on (b.src_msg_key = m.src_msg_key)"
@@ -332,7 +332,7 @@ private Q_SLOTS:
         QFETCH(QString, engine);
         JointFixture f(engine, s("jp-undo"));
         f.slip(OrdersFixture::StoreA, 1, s("JP0000000001"), s("11512"), 0.9, s("u0200010"));
-        f.exec(f.central(), s("update alslpm set dlv_comp_no = '200010', dlv_fcty_no = '20001001'"));
+        f.exec(f.owner(), s("update alslpm set dlv_comp_no = '200010', dlv_fcty_no = '20001001'"));
         JointPurchaseRules r = f.rules();
         QVariantMap h = f.header(OrdersFixture::StoreA, 1);
         QCOMPARE(JointPurchaseRules::editRefusal(h), QString());
@@ -347,7 +347,7 @@ private Q_SLOTS:
         QCOMPARE(JointPurchaseRules::editRefusal(f.header(OrdersFixture::StoreA, 1)),
                  QStringLiteral("此單據已經作廢 , 無法修改!"));
         QCOMPARE(JointPurchaseRules::editRefusal(std::nullopt), QStringLiteral("無資料可修改!"));
-        f.exec(f.central(), s("update alslpm set cancel_yn = '', turn_ok = 'Y'"));
+        f.exec(f.owner(), s("update alslpm set cancel_yn = '', turn_ok = 'Y'"));
         QCOMPARE(JointPurchaseRules::editRefusal(f.header(OrdersFixture::StoreA, 1)),
                  QStringLiteral("此單據已轉訂購單! 無法修改!"));
         // A slip turned into an order meanwhile is not written over.
@@ -363,10 +363,10 @@ private Q_SLOTS:
         f.store(s("300010"), QStringLiteral("快捷物流"));
         f.store(OrdersFixture::Supplier, QStringLiteral("大同食品"));
         f.vendorMaster(OrdersFixture::StoreA, s("30001001"), QStringLiteral("快捷運輸公司"));
-        f.exec(f.central(),
+        f.exec(f.owner(),
                QStringLiteral(
                    "insert into imcode (code_type, code_no, code_desc) values ('6', '10', '台北區')"));
-        f.exec(f.central(), s("update imbran set area_code = '10' where bran_comp = '200010'"));
+        f.exec(f.owner(), s("update imbran set area_code = '10' where bran_comp = '200010'"));
         f.link(OrdersFixture::StoreA, s("30001001"), s("300010"), s("x"));
         JointPurchaseRules r = f.rules();
         auto names = [&] {
@@ -379,7 +379,7 @@ private Q_SLOTS:
         };
         // Without aldlvm rows only the supplier's own links to the store.
         QCOMPARE(names(), QStringList{QStringLiteral("200010/20001001/大同食品/台北區")});
-        f.exec(f.central(), s("insert into aldlvm (supp_comp_no, dlv_comp_no) values ('200010', '300010')"));
+        f.exec(f.owner(), s("insert into aldlvm (supp_comp_no, dlv_comp_no) values ('200010', '300010')"));
         QCOMPARE(names(), (QStringList{QStringLiteral("200010/20001001/大同食品/台北區"),
                                        QStringLiteral("300010/30001001/快捷物流 (快捷運輸 )/")}));
     }

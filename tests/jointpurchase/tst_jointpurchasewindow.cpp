@@ -106,9 +106,9 @@ private Q_SLOTS:
         JointFixture f(engine, s("jpw-hints"));
         SessionContext::current().store_type = s("3");
         f.slip(OrdersFixture::StoreA, 1, s("JP0000000001"));
-        f.exec(f.central(),
+        f.exec(f.owner(),
                s("update safcty set check_pu_dept = 'Y', pay_code = 45 where bran_comp = '100000'"));
-        f.exec(f.central(), s("insert into fydept (bran_comp, fcty_no, dept_no, dept_name, pay_code) values"
+        f.exec(f.owner(), s("insert into fydept (bran_comp, fcty_no, dept_no, dept_name, pay_code) values"
                               " ('110100', '20001001', '01', 'A', 60)"));
         JointPurchaseWindow w;
         w.show();
@@ -145,7 +145,7 @@ private Q_SLOTS:
         JointFixture f(engine, s("jpw-void"));
         SessionContext::current().store_type = s("3");
         f.slip(OrdersFixture::StoreA, 1, s("JP0000000001"));
-        f.exec(f.central(),
+        f.exec(f.owner(),
                s("insert into ssuprg (user_id, program_id, insert_yn, update_yn, delete_yn) values"
                  " ('u0200010', 'pu628', 'Y', 'Y', 'N')"));
         JointPurchaseWindow w;
@@ -157,7 +157,7 @@ private Q_SLOTS:
         QCOMPARE(f.prompter.texts, QStringList{QStringLiteral("您沒有作廢的權限!")});
         QCOMPARE(f.text(s("select cancel_yn from alslpm")), QString());
 
-        f.exec(f.central(), s("update ssuprg set delete_yn = 'Y'"));
+        f.exec(f.owner(), s("update ssuprg set delete_yn = 'Y'"));
         f.prompter.texts.clear();
         f.prompter.answerNext(Prompter::Yes);
         w.keyAction(4)->trigger();

@@ -33,7 +33,10 @@ public:
     ManualClock clock{QDateTime(QDate(2026, 12, 14), QTime(9, 30))};
     ScriptedPrompter prompter;
     QStringList notices;
+    // The owner's connection sets the data up and checks it; the windows use the user's login.
+    static inline const QString OwnerConnection = QStringLiteral("fixture-owner");
     DbUrl centralUrl;
+    DbUrl userUrl;
     DbUrl localUrl;
     QString root;
 
@@ -54,11 +57,14 @@ public:
              work.entryList({QStringLiteral("*.dbf"), QStringLiteral(".*.dbf")}, QDir::Files | QDir::Hidden))
             work.remove(file);
         centralUrl = freshDatabase(engine, tag);
-        const Db db = openOrFail(centralUrl, Connections::DBS0);
+        const Db db = openOrFail(centralUrl, OwnerConnection);
         DbError e;
         if (!schema::SchemaBuilder(db, schema::central()).upgrade(&e))
             qFatal("schema: %s", qPrintable(e.detail()));
-        openOrFail(centralUrl, Connections::DBS);
+        // The windows work under the supplier's own login, as the programs do.
+        userUrl = userLogin(centralUrl, Supplier);
+        openOrFail(userUrl, Connections::DBS0);
+        openOrFail(userUrl, Connections::DBS);
         localUrl = freshDatabase(QStringLiteral("sqlite"), tag + QStringLiteral("local"));
         openOrFail(localUrl, Connections::DBS2);
 
@@ -85,11 +91,12 @@ public:
         Prompter::setCurrent(nullptr);
         SessionContext::current().reset();
         Settings::instance().set(QStringLiteral("print/pdf_folder"), QString());
-        for (const QString &name : {Connections::DBS0, Connections::DBS, Connections::DBS2})
+        for (const QString &name : {Connections::DBS0, Connections::DBS, Connections::DBS2, OwnerConnection})
             Connections::instance().close(name);
     }
 
     Db central() const { return Db(Connections::DBS0); }
+    Db owner() const { return Db(OwnerConnection); }
     Db local() const { return Db(Connections::DBS2); }
 
     static void exec(const Db &db, const QString &sql, const Params &params = {})
@@ -101,7 +108,7 @@ public:
     QVariant value(const QString &sql, const Params &params = {}) const
     {
         DbError e;
-        const QVariant v = central().scalar(sql, params, &e);
+        const QVariant v = owner().scalar(sql, params, &e);
         if (e)
             qFatal("fixture: %s", qPrintable(e.detail()));
         return v;
@@ -110,7 +117,7 @@ public:
 
     void store(const QString &code, const QString &shortName)
     {
-        exec(central(),
+        exec(owner(),
              QStringLiteral(
                  "insert into imbran (bran_comp, bran_name, bran_bname, store_type, bran_addr, bran_tel,"
                  " bran_fax) values (:c, :n, :b, '3', :a, '02-2345678', '02-2345679')"),
@@ -123,7 +130,7 @@ public:
     void link(const QString &store, const QString &vendor, const QString &company, const QString &pwd)
     {
         exec(
-            central(),
+            owner(),
             QStringLiteral("insert into fctycomp (bran_comp, fcty_no, comp_no, pwd) values (:s, :v, :c, :p)"),
             {{QStringLiteral("s"), store},
              {QStringLiteral("v"), vendor},
@@ -136,7 +143,7 @@ public:
                       const QString &invoice = QStringLiteral("2"),
                       const QString &trade = QStringLiteral("P"))
     {
-        exec(central(),
+        exec(owner(),
              QStringLiteral(
                  "insert into safcty (bran_comp, fcty_no, fcty_name, fcty_bname, comp_addr, comp_tel,"
                  " fax_no, pay_way, invi_type, trans_way, pay_code) values (:c, :v, :n, :b,"
@@ -172,7 +179,7 @@ public:
     // notice of it.
     void slip(const Slip &s)
     {
-        exec(central(),
+        exec(owner(),
              QStringLiteral(
                  "insert into epuslpm (bran_comp, slip_code, slip_id, slip_no, slip_date, req_date, fcty_no,"
                  " fcty_bname, bran_bname, fcty_dept_no, app_yymm, remark, remark2, dlv_comp_no,"
@@ -194,7 +201,7 @@ public:
               {QStringLiteral("close_yn"), s.closeYn}});
         for (int seq : s.seqs) {
             exec(
-                central(),
+                owner(),
                 QStringLiteral(
                     "insert into epuslip (bran_comp, slip_code, slip_id, slip_seq, slip_no, slip_date,"
                     " fcty_no, item_no, item_name, item_bname, item_nbname, item_spec, unit_1, pack_qty1,"
@@ -220,7 +227,7 @@ public:
                  {QStringLiteral("sent_yn"), seq == 2 ? QStringLiteral("Y") : QString()}});
         }
         if (s.notice)
-            exec(central(),
+            exec(owner(),
                  QStringLiteral(
                      "insert into msg (msg_type, msg_key, recv_bran_comp, msg_desc) values (:t, :k, :r,"
                      " '新訂單')"),
@@ -246,9 +253,9 @@ public:
 
     void setPrintLimit(const QVariant &max)
     {
-        exec(central(), QStringLiteral("delete from ssprog where program_id = 'oe022'"));
+        exec(owner(), QStringLiteral("delete from ssprog where program_id = 'oe022'"));
         if (max.isValid())
-            exec(central(),
+            exec(owner(),
                  QStringLiteral("insert into ssprog (program_id, max_qry_cnt) values ('oe022', :m)"),
                  {{QStringLiteral("m"), max}});
     }
@@ -257,7 +264,7 @@ public:
     // constraint would.
     void refuseUpdatesOf(const QString &slipNo)
     {
-        const Db db = central();
+        const Db db = owner();
         if (db.dialect().isPostgreSQL()) {
             exec(db, QStringLiteral("create function refuse_update() returns trigger language plpgsql as"
                                     " $$ begin raise exception 'refused by the test'; end $$"));
@@ -274,7 +281,7 @@ public:
 
     void holdLock(const QString &key, int logId)
     {
-        exec(central(),
+        exec(owner(),
              QStringLiteral(
                  "insert into sslock (table_id, key_value, lock_user_id, prog_id, lock_pc, remark, id_no,"
                  " lock_time) values ('epuslpm', :k, 'u0299999', 'oe021', 'pc-other', '取單', :id, :t)"),

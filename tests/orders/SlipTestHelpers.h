@@ -57,7 +57,7 @@ void whenShown(const std::function<void(W *)> &action)
 inline void seedItems(OrdersFixture &f, const QString &store)
 {
     for (int i = 1; i <= 6; ++i)
-        f.exec(f.central(),
+        f.exec(f.owner(),
                QStringLiteral(
                    "insert into imitem (bran_comp, item_no, class, item_name, item_bname, item_nbname,"
                    " item_spec, unit_1, pack_qty1, pric, stok_yn) values (:s, :n, 'B02', :name, :b, :nb,"
@@ -79,9 +79,10 @@ inline QString simulateOneSlip(OrdersFixture &f, const QString &code)
     sim.orders = code == QLatin1String("P") ? 1 : 0;
     sim.inquiries = code == QLatin1String("0") ? 1 : 0;
     admin::StoreSimResult written;
-    Transaction tx(f.central());
+    // The store's program writes with its own role, not the supplier's.
+    Transaction tx(f.owner());
     DbError e;
-    if (!admin::simulateStore(f.central(), sim, &written, &e) || !tx.commit() || written.slipNumbers.size() != 1) {
+    if (!admin::simulateStore(f.owner(), sim, &written, &e) || !tx.commit() || written.slipNumbers.size() != 1) {
         qWarning("store simulator: %s", qPrintable(e.detail()));
         return QString();
     }

@@ -452,7 +452,7 @@ void TestOrderPickup::receivedOrderGetsTheReceiptDate()
     Slip s;
     s.no = QStringLiteral("110101000001");
     f.slip(s);
-    f.exec(f.central(),
+    f.exec(f.owner(),
            QStringLiteral("insert into apsale (bran_comp, slip_code, slip_no, fcty_no, slip_date, close_yn)"
                           " values ('110101', '1', '110101000001', '20001001', '1151212', :c)"),
            {{QStringLiteral("c"), receiptState}});
@@ -888,7 +888,7 @@ void TestOrderPickup::exportTwiceReplacesTheFile()
     QString path;
     QVERIFY(rules.exportExchangeFile(OrdersFixture::Password, &path));
     QCOMPARE(readDbf(path).value(QStringLiteral("records")).toArray().size(), 3);
-    f.exec(f.central(), QStringLiteral("delete from epuslip where slip_seq = 3"));
+    f.exec(f.owner(), QStringLiteral("delete from epuslip where slip_seq = 3"));
     QVERIFY(rules.exportExchangeFile(OrdersFixture::Password, &path));
     QCOMPARE(readDbf(path).value(QStringLiteral("records")).toArray().size(), 2);
     // Nothing of the writing is left beside it.
@@ -942,7 +942,7 @@ void TestOrderPickup::exportTellsWhichLineLostCharacters()
     Slip s;
     s.no = QStringLiteral("110101000001");
     f.slip(s);
-    f.exec(f.central(), QStringLiteral("update epuslip set item_name = :n where slip_seq = 2"),
+    f.exec(f.owner(), QStringLiteral("update epuslip set item_name = :n where slip_seq = 2"),
            {{QStringLiteral("n"), QStringLiteral("鍋貼😀套餐")}});
     OrderPickupRules rules(f.central(), f.prompter, f.clock);
     QVERIFY(selectSlip(rules, s.store, s.no));

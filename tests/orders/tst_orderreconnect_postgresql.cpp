@@ -90,12 +90,10 @@ private Q_SLOTS:
         OrdersFixture f(QStringLiteral("postgresql"), QStringLiteral("rc"));
         const OrdersFixture::Slip s = slipNo(QStringLiteral("110101000001"));
         f.slip(s);
-        OrdersFixture::exec(
-            f.central(),
+        OrdersFixture::exec(f.owner(),
             QStringLiteral("create function cut_session() returns trigger language plpgsql as"
                            " $$ begin perform pg_terminate_backend(pg_backend_pid()); return null; end $$"));
-        OrdersFixture::exec(
-            f.central(),
+        OrdersFixture::exec(f.owner(),
             QStringLiteral("create constraint trigger cut_at_commit after update on epuslpm"
                            " deferrable initially deferred for each row execute function cut_session()"));
         OrderPickupRules rules(f.central(), f.prompter, f.clock);
@@ -108,7 +106,7 @@ private Q_SLOTS:
         QCOMPARE(f.prompter.texts,
                  (QStringList{QStringLiteral("是否確定取單?"), QStringLiteral("取單失敗!")}));
         QCOMPARE(rules.workState(), QString());
-        OrdersFixture::exec(f.central(), QStringLiteral("drop trigger cut_at_commit on epuslpm"));
+        OrdersFixture::exec(f.owner(), QStringLiteral("drop trigger cut_at_commit on epuslpm"));
         QCOMPARE(f.header(QStringLiteral("get_date"), s.store, s.code, s.no), QString());
         QCOMPARE(f.header(QStringLiteral("get_user"), s.store, s.code, s.no), QString());
         // The record lock of the pick-up was released on the revived connection.

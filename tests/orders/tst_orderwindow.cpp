@@ -305,7 +305,7 @@ void TestOrderWindow::gridsShowTheirColumnsWhole()
     OrdersFixture::Slip slip;
     slip.no = QStringLiteral("110101000001");
     f.slip(slip);
-    f.exec(f.central(), QStringLiteral("update epuslip set item_no = '4710000000013', in_amt = 1234.5,"
+    f.exec(f.owner(), QStringLiteral("update epuslip set item_no = '4710000000013', in_amt = 1234.5,"
                                        " sub_amt = 123456.5"));
     OrderWindow window(nullptr, [](const OrderPickupRules::PrintRequest &) {});
     window.resize(1100, 760);

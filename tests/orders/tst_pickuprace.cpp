@@ -109,6 +109,8 @@ void TestPickupRace::race()
                      qPrintable(e.detail()));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("race-setup"));
+    // The two PCs work under the supplier's login, as its programs do.
+    const DbUrl userUrl = test::userLogin(url, kSupplier);
 
     QTemporaryDir dir;
     const QString self = QCoreApplication::applicationFilePath();
@@ -121,7 +123,7 @@ void TestPickupRace::race()
         QList<QProcess *> workers;
         for (int w = 0; w < 2; ++w) {
             auto *p = new QProcess(this);
-            p->start(self, {QStringLiteral("--worker"), test::urlText(url), slip, users[w],
+            p->start(self, {QStringLiteral("--worker"), test::urlText(userUrl), slip, users[w],
                             QString::number(100 + round * 10 + w), go});
             QVERIFY(p->waitForStarted());
             workers << p;

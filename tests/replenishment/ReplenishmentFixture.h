@@ -20,9 +20,9 @@ public:
 
     ReplenishmentFixture(const QString &engine, const QString &tag) : OrdersFixture(engine, tag)
     {
-        exec(central(), QStringLiteral("update fctycomp set ctrl_code3 = 'Y', ctrl_code4 = 'Y'"));
+        exec(owner(), QStringLiteral("update fctycomp set ctrl_code3 = 'Y', ctrl_code4 = 'Y'"));
         vendorMaster(StoreA, Vendor, QStringLiteral("大同食品股份有限公司"));
-        exec(central(), QStringLiteral("update safcty set ord_day = 14, ready_day = 7"));
+        exec(owner(), QStringLiteral("update safcty set ord_day = 14, ready_day = 7"));
         // The work tables the windows create when they open.
         const SqlDialect &d = local().dialect();
         for (const LocalTable &t : {replenishment::SuggestionTableRules::workTable(d),
@@ -51,7 +51,7 @@ public:
 
     void item(const Item &i)
     {
-        const Db db = central();
+        const Db db = owner();
         exec(
             db,
             QStringLiteral(
@@ -98,7 +98,7 @@ public:
     // `item` is `qty` units of the bundle `bundle`.
     void bundle(const QString &bundle, const QString &item, double qty, const QString &store = StoreA)
     {
-        exec(central(),
+        exec(owner(),
              QStringLiteral("insert into sagift (bran_comp, item_no, new_item, qty) values (:s, :i, :b, :q)"),
              {{QStringLiteral("s"), store},
               {QStringLiteral("i"), item},
@@ -109,7 +109,7 @@ public:
     void bundleSale(const QString &bundle, const QString &day, double qty, int count = 1,
                     const QString &store = StoreA)
     {
-        exec(central(),
+        exec(owner(),
              QStringLiteral(
                  "insert into sasagi (bran_comp, item_no, datx, qty, ctrl_num) values (:s, :b, :d, :q, :n)"),
              {{QStringLiteral("s"), store},
@@ -121,19 +121,19 @@ public:
 
     void coefficient(int seq, double value)
     {
-        exec(central(), QStringLiteral("insert into sacval (c_seq, c_value) values (:s, :v)"),
+        exec(owner(), QStringLiteral("insert into sacval (c_seq, c_value) values (:s, :v)"),
              {{QStringLiteral("s"), seq}, {QStringLiteral("v"), value}});
     }
 
     void categoryFlags(const QString &category, const QString &flags)
     {
-        exec(central(), QStringLiteral("insert into sacvac (class_s, c_ctl) values (:c, :f)"),
+        exec(owner(), QStringLiteral("insert into sacvac (class_s, c_ctl) values (:c, :f)"),
              {{QStringLiteral("c"), category}, {QStringLiteral("f"), flags}});
     }
 
     void notStockCode(const QString &code)
     {
-        exec(central(), QStringLiteral("insert into saupcf (pos_no) values (:c)"),
+        exec(owner(), QStringLiteral("insert into saupcf (pos_no) values (:c)"),
              {{QStringLiteral("c"), code}});
     }
 };

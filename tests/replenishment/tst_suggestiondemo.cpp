@@ -36,14 +36,14 @@ void TestSuggestionDemo::demoShowsSuggestionsAndSlips()
     options.today = f.clock.serverNow().date();
     admin::DemoResult result;
     {
-        Transaction a(f.central());
+        Transaction a(f.owner());
         Transaction b(credentials);
-        QVERIFY2(admin::fillDemo(f.central(), credentials, options, &result, &e), qPrintable(e.detail()));
+        QVERIFY2(admin::fillDemo(f.owner(), credentials, options, &result, &e), qPrintable(e.detail()));
         QVERIFY(a.commit());
         QVERIFY(b.commit());
     }
 
-    const auto links = f.central().records(QStringLiteral(
+    const auto links = f.owner().records(QStringLiteral(
         "select l.comp_no, l.bran_comp, l.fcty_no from fctycomp l join imbran c on c.bran_comp = l.comp_no"
         " where l.ctrl_code3 = 'Y' and l.ctrl_code4 = 'Y' and c.store_type = '0'"
         " and exists (select 1 from epuslpm s where s.bran_comp = l.bran_comp and s.fcty_no = l.fcty_no"
@@ -97,8 +97,8 @@ void TestSuggestionDemo::storeSimUploadsSales()
     admin::StoreSalesResult written;
     DbError e;
     for (int run = 0; run < 2; ++run) {
-        Transaction tx(f.central());
-        QVERIFY2(admin::simulateSales(f.central(), f.StoreA, f.Vendor, today, &written, &e),
+        Transaction tx(f.owner());
+        QVERIFY2(admin::simulateSales(f.owner(), f.StoreA, f.Vendor, today, &written, &e),
                  qPrintable(e.detail()));
         QVERIFY(tx.commit());
     }
@@ -123,7 +123,7 @@ void TestSuggestionDemo::storeSimUploadsSales()
     QCOMPARE(table.generate(c), SuggestionTableRules::Outcome::Generated);
     QVERIFY(!f.prompter.texts.contains(QStringLiteral("銷售資料太舊,是否繼續產生補貨建議資料")));
 
-    QVERIFY(!admin::simulateSales(f.central(), f.StoreB, QStringLiteral("20009999"), today, &written, &e));
+    QVERIFY(!admin::simulateSales(f.owner(), f.StoreB, QStringLiteral("20009999"), today, &written, &e));
     QCOMPARE(e.text(), QStringLiteral("store 110102 has no items of vendor 20009999"));
 }
 

@@ -296,7 +296,7 @@ void TestSuggestionGeneration::refusals()
     QFETCH(QString, message);
     ReplenishmentFixture f(engine, QStringLiteral("oe030refuse"));
     f.item({.no = s("4710001"), .sales = 280});
-    ReplenishmentFixture::exec(f.central(), s("update fctycomp set ctrl_code3 = :a, ctrl_code4 = :b"),
+    ReplenishmentFixture::exec(f.owner(), s("update fctycomp set ctrl_code3 = :a, ctrl_code4 = :b"),
                                {{s("a"), grants.left(1)}, {s("b"), grants.mid(1)}});
     SuggestionTableRules rules(f.central(), f.local(), f.prompter, f.clock);
     auto c = conditions();
@@ -324,7 +324,7 @@ void TestSuggestionGeneration::sameAsItemByItem()
     QFETCH(QString, classFrom);
     QFETCH(QString, classTo);
     ReplenishmentFixture f(engine, QStringLiteral("oe030oracle"));
-    const Db db = f.central();
+    const Db db = f.owner();
     QRandomGenerator rng(20261214);
     const QString other = s("30003003");
     const QStringList categories{s("A01"), s("A02"), s("B01"), s("B02"), s("C01"), s("D01")};
@@ -396,7 +396,7 @@ void TestSuggestionGeneration::sameAsItemByItem()
 
     GenerationResult set;
     DbError e;
-    QVERIFY2(SuggestionGenerator(db).generate(r, &set, &e), qPrintable(e.detail()));
+    QVERIFY2(SuggestionGenerator(f.central()).generate(r, &set, &e), qPrintable(e.detail()));
     const GenerationResult literal = test::itemByItem(db, r);
 
     QCOMPARE(set.messages, literal.messages);

@@ -66,7 +66,7 @@ void save(ReplenishmentFixture &f, SuggestionSlipRules &rules)
 QList<int> seqsOf(ReplenishmentFixture &f, int slipId)
 {
     QList<int> out;
-    for (const QSqlRecord &r : f.central().records(
+    for (const QSqlRecord &r : f.owner().records(
              s("select slip_seq from epuslip where slip_code = 'S' and slip_id = :id order by slip_seq"),
              {{s("id"), slipId}}))
         out << r.value(0).toInt();
@@ -189,7 +189,7 @@ void TestSuggestionSlips::editRefusals()
     QFETCH(QString, message);
     ReplenishmentFixture f(engine, QStringLiteral("oe032edit"));
     seedSlips(f);
-    ReplenishmentFixture::exec(f.central(), update);
+    ReplenishmentFixture::exec(f.owner(), update);
     SuggestionSlipRules rules(f.central(), f.local(), f.prompter, f.clock);
     QVERIFY(!rules.checkEditable());
     QCOMPARE(f.prompter.texts.takeLast(), s("無資料可修改"));
@@ -208,7 +208,7 @@ void TestSuggestionSlips::notifiedSlipStillVoids()
     QFETCH(QString, engine);
     ReplenishmentFixture f(engine, QStringLiteral("oe032void"));
     seedSlips(f);
-    ReplenishmentFixture::exec(f.central(), s("update epuslpm set msg_yn = 'Y'"));
+    ReplenishmentFixture::exec(f.owner(), s("update epuslpm set msg_yn = 'Y'"));
     SuggestionSlipRules rules(f.central(), f.local(), f.prompter, f.clock);
     QVERIFY(!rules.voidSlip());
     SuggestionSlipRules::Conditions c;
@@ -355,7 +355,7 @@ void TestSuggestionSlips::notifyTwice()
     QFETCH(QString, engine);
     ReplenishmentFixture f(engine, QStringLiteral("oe032notify"));
     seedSlips(f);
-    ReplenishmentFixture::exec(f.central(), s("update epuslpm set buyer = 'u1110177' where slip_code = 'P'"));
+    ReplenishmentFixture::exec(f.owner(), s("update epuslpm set buyer = 'u1110177' where slip_code = 'P'"));
     SuggestionSlipRules rules(f.central(), f.local(), f.prompter, f.clock);
     SuggestionSlipRules::Conditions c;
     c.slipNo = s("110101000001");
@@ -364,7 +364,7 @@ void TestSuggestionSlips::notifyTwice()
     QVERIFY(rules.notify(QString()));
     QCOMPARE(f.header(s("msg_yn"), f.StoreA, s("S"), s("110101000001")), s("Y"));
     const auto first =
-        f.central().records(s("select msg_type, msg_key, recv_bran_comp, recv_user_id, issue_bran_comp,"
+        f.owner().records(s("select msg_type, msg_key, recv_bran_comp, recv_user_id, issue_bran_comp,"
                               " issue_user_id, msg_desc, msg_memo, src_msg_key from msg"));
     QCOMPARE(int(first.size()), 1);
     const QSqlRecord &m = first.front();
@@ -470,7 +470,7 @@ void TestSuggestionSlips::windows()
 {
     ReplenishmentFixture f(QStringLiteral("sqlite"), QStringLiteral("oe032window"));
     seedSlips(f);
-    ReplenishmentFixture::exec(f.central(), s("update epuslpm set msg_yn = 'Y' where slip_id = 2"));
+    ReplenishmentFixture::exec(f.owner(), s("update epuslpm set msg_yn = 'Y' where slip_id = 2"));
     QStringList printed;
     SuggestionSlipWindow w(nullptr, [&](const QString &store, const QString &slipNo, const QString &caption) {
         printed << store + QLatin1Char('/') + slipNo + QLatin1Char('/') + caption;

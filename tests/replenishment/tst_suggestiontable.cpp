@@ -86,7 +86,7 @@ void TestSuggestionTable::savesAfterNoAreConsecutiveSlips()
     QCOMPARE(f.header(s("slip_date"), f.StoreA, s("S"), s("110101000002")), s("1151214"));
     QCOMPARE(f.header(s("recv_addr"), f.StoreA, s("S"), s("110101000002")), s("台北市中山區南京東路一段1號"));
     const auto lines =
-        f.central().records(s("select slip_seq, item_no, sug_qty, item_bname, item_nbname, item_name, "
+        f.owner().records(s("select slip_seq, item_no, sug_qty, item_bname, item_nbname, item_name, "
                               "unit_1, pack_qty1, in_amt, slip_id"
                               " from epuslip where slip_code = 'S' and slip_no = '110101000002'"));
     QCOMPARE(int(lines.size()), 1);
@@ -128,7 +128,7 @@ void TestSuggestionTable::failedSaveWritesNothing()
     QVERIFY(rules.setQuantity(s("4710001"), 6));
     QVERIFY(rules.setQuantity(s("4710002"), 12));
     // A stray line already holds the key the slip's second line will take.
-    ReplenishmentFixture::exec(f.central(),
+    ReplenishmentFixture::exec(f.owner(),
                                s("insert into epuslip (bran_comp, slip_code, slip_id, slip_seq) values"
                                  " ('110101', 'S', 1, 2)"));
     const auto failed = rules.save();
@@ -137,7 +137,7 @@ void TestSuggestionTable::failedSaveWritesNothing()
     QCOMPARE(f.value(s("select count(*) from epuslip where slip_no is not null")).toInt(), 0);
     QCOMPARE(f.prompter.texts.size(), 1);
 
-    ReplenishmentFixture::exec(f.central(), s("delete from epuslip"));
+    ReplenishmentFixture::exec(f.owner(), s("delete from epuslip"));
     f.prompter.answerNext(Prompter::No);
     const auto saved = rules.save();
     QCOMPARE(saved.outcome, SuggestionTableRules::SaveOutcome::Saved);

@@ -44,11 +44,14 @@ public:
         Prompter::setCurrent(&prompter);
         useScratchRoot();
         centralUrl = freshDatabase(engine, tag);
-        const Db db = openOrFail(centralUrl, Connections::DBS0);
+        const Db db = openOrFail(centralUrl, OwnerConnection);
         DbError e;
         if (!schema::SchemaBuilder(db, schema::central()).upgrade(&e))
             qFatal("schema: %s", qPrintable(e.detail()));
-        openOrFail(centralUrl, Connections::DBS);
+        // The windows work under the supplier's own login, as the programs do.
+        const DbUrl userUrl = userLogin(centralUrl, Supplier);
+        openOrFail(userUrl, Connections::DBS0);
+        openOrFail(userUrl, Connections::DBS);
         openOrFail(freshDatabase(QStringLiteral("sqlite"), tag + QStringLiteral("local")), Connections::DBS2);
         ImLib::instance().initialize();
         SessionContext &ctx = SessionContext::current();
@@ -72,16 +75,19 @@ public:
         Prompter::setCurrent(nullptr);
         SessionContext::current().reset();
         Settings::instance().set(QStringLiteral("print/pdf_folder"), QString());
-        for (const QString &name : {Connections::DBS0, Connections::DBS, Connections::DBS2})
+        for (const QString &name : {Connections::DBS0, Connections::DBS, Connections::DBS2, OwnerConnection})
             Connections::instance().close(name);
     }
 
     Db central() const { return Db(Connections::DBS0); }
+    // The owner's connection sets the data up and checks it.
+    static inline const QString OwnerConnection = QStringLiteral("fixture-owner");
+    Db owner() const { return Db(OwnerConnection); }
 
     void exec(const QString &sql, const Params &params = {}) const
     {
         DbError e;
-        if (!central().run(sql, params, &e))
+        if (!owner().run(sql, params, &e))
             qFatal("fixture: %s", qPrintable(e.detail()));
     }
 

@@ -30,7 +30,7 @@ QStringList column(const RowsSource &rows, const char *field)
 // and the competitor's items at the same store.
 void rankedStore(SalesFixture &f)
 {
-    const Db db = f.central();
+    const Db db = f.owner();
     f.link(SalesFixture::StoreA, SalesFixture::Vendor, QStringLiteral("Y"), QStringLiteral("Y"));
     f.link(SalesFixture::StoreB, SalesFixture::Vendor, QStringLiteral("N"), QStringLiteral("Y"));
     f.link(SalesFixture::StoreA, SalesFixture::CompetitorVendor, QStringLiteral("Y"), QStringLiteral("Y"),

@@ -82,7 +82,8 @@ public:
                                                    centralUrl.port, centralUrl.database);
         if (!written)
             qFatal("the data source posdata cannot be written");
-        const DbUrl url = centralUrl;
+        // The program works under a login of the company's own, as a user's does.
+        const DbUrl url = userLogin(centralUrl, Company);
         // Like the module login: no user id on the command line, no login values.
         auto login = [url](const QString &) -> std::optional<Connections::Login> {
             if (SessionContext::current().user_id.isEmpty())

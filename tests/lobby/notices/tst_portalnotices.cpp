@@ -122,7 +122,7 @@ private Q_SLOTS:
         MessagePoller poller(f.central());
         QCOMPARE(poller.searchMsg().notice->text, QStringLiteral("一"));
         QVERIFY(poller.cycleOpen());
-        NoticeFixture::exec(f.central(), QStringLiteral("delete from msg where msg_key = 'k2'"));
+        NoticeFixture::exec(f.owner(), QStringLiteral("delete from msg where msg_key = 'k2'"));
         f.addMsg(msg(QStringLiteral("k3"), QStringLiteral("三"), 40));
         QCOMPARE(poller.searchMsg().notice->text, QStringLiteral("二"));
         const MessagePoller::Pass end = poller.searchMsg();
@@ -477,7 +477,7 @@ private Q_SLOTS:
              {timers.runTimer(), timers.messageTimer(), timers.mailTimer(), timers.footerTimer()})
             QVERIFY(!t->isActive());
         // A late tick closes again but never checks out a second time.
-        NoticeFixture::exec(f.central(),
+        NoticeFixture::exec(f.owner(),
                             QStringLiteral("update ssulog set check_out = null where id_no = 11"));
         timers.runTick();
         QCOMPARE(close.count(), 2);
