@@ -2,6 +2,7 @@
 #include "admin/DemoBuilder.h"
 
 #include "admin/DemoClaims.h"
+#include "admin/DemoMailbox.h"
 #include "admin/DemoCompany.h"
 #include "admin/DemoSalesInfo.h"
 
@@ -379,7 +380,8 @@ bool DemoBuilder::run(DbError *error)
         return false;
     // The company-data windows' requests and joint-purchase slips sit on the rows written above.
     if (!demo::writeCompanyRequests(m_central, m_today, error) ||
-        !demo::writeJointPurchaseSlips(m_central, m_today, error))
+        !demo::writeJointPurchaseSlips(m_central, m_today, error) ||
+        !demo::writeMailbox(m_central, m_today, error))
         return false;
 
     // Fresh statistics, so the first queries on a large demo get sensible plans.
