@@ -9,8 +9,8 @@ const QString AddressBook::OperatorCompany = QStringLiteral("200009");
 namespace {
 
 const QString kLine = QStringLiteral("\n");
-const QString kContactColumns = QStringLiteral(
-    "recv_user_id, recv_nick, other, reg_user, accept_yn, group_name, owner");
+const QString kContactColumns =
+    QStringLiteral("recv_user_id, recv_nick, other, reg_user, accept_yn, group_name, owner");
 
 Contact contact(const QSqlRecord &r)
 {
@@ -36,8 +36,8 @@ Params contactParams(const QString &book, const Contact &c)
             {QStringLiteral("acct"), c.user_acct}};
 }
 
-const QString kKeywordCondition = QStringLiteral(
-    " and (recv_user_id like :kw or recv_nick like :kw or group_name like :kw)");
+const QString kKeywordCondition =
+    QStringLiteral(" and (recv_user_id like :kw or recv_nick like :kw or group_name like :kw)");
 
 } // namespace
 
@@ -70,10 +70,11 @@ bool AddressBook::inBook(const QString &id) const
 
 bool AddressBook::insertEntry(const Contact &c, DbError *error)
 {
-    return m_local.run(QStringLiteral("insert into comlisttmp (issue_user_id, recv_user_id, recv_nick, other, "
-                                      "reg_user, accept_yn, group_name, owner, user_acct) values (:book, :recv, "
-                                      ":nick, :other, :reg, :accept, :group, :owner, :acct)"),
-                       contactParams(m_user, c), error, "AddressBook::insertEntry");
+    return m_local.run(
+        QStringLiteral("insert into comlisttmp (issue_user_id, recv_user_id, recv_nick, other, "
+                       "reg_user, accept_yn, group_name, owner, user_acct) values (:book, :recv, "
+                       ":nick, :other, :reg, :accept, :group, :owner, :acct)"),
+        contactParams(m_user, c), error, "AddressBook::insertEntry");
 }
 
 bool AddressBook::offerReceived()
@@ -141,14 +142,15 @@ std::vector<Contact> AddressBook::search(const QString &keyword)
 
 std::optional<DirectoryUser> AddressBook::user(const QString &id) const
 {
-    const auto rows = m_central.records(QStringLiteral("select user_id, user_name, mail_nick, mail_group, mail_comp "
-                                                       "from ssuser where user_id = :id"),
-                                        {{QStringLiteral("id"), id.trimmed()}});
+    const auto rows =
+        m_central.records(QStringLiteral("select user_id, user_name, mail_nick, mail_group, mail_comp "
+                                         "from ssuser where user_id = :id"),
+                          {{QStringLiteral("id"), id.trimmed()}});
     if (id.trimmed().isEmpty() || rows.empty())
         return std::nullopt;
     const QSqlRecord &r = rows.front();
-    return DirectoryUser{Db::text(r.value(0)), Db::text(r.value(1)), Db::text(r.value(2)), Db::text(r.value(3)),
-                         Db::text(r.value(4))};
+    return DirectoryUser{Db::text(r.value(0)), Db::text(r.value(1)), Db::text(r.value(2)),
+                         Db::text(r.value(3)), Db::text(r.value(4))};
 }
 
 bool AddressBook::addContact(const QString &typedId, const QString &nick, const QString &remark,
@@ -172,10 +174,10 @@ bool AddressBook::addContact(const QString &typedId, const QString &nick, const 
     const QString typedNick = nick.trimmed().isEmpty() ? u->mail_nick : nick.trimmed();
     const Prompter::Answer a = m_prompter.show(
         QStringLiteral("※ 此聯絡人註冊基本資料如下:") + kLine + QStringLiteral("帳  號 : ") + id + kLine +
-            QStringLiteral("群  組 : ") + u->mail_group + kLine + QStringLiteral("暱  稱 : ") + u->mail_nick + kLine +
-            QStringLiteral("備  註 : ") + remark + kLine + QStringLiteral("是否確定要覆蓋儲存?") + kLine +
-            QStringLiteral("[YES]將用以上資料覆蓋儲存") + kLine + QStringLiteral("[NO]將用輸入資料儲存") + kLine +
-            QStringLiteral("[ABORT]離開不儲存"),
+            QStringLiteral("群  組 : ") + u->mail_group + kLine + QStringLiteral("暱  稱 : ") + u->mail_nick +
+            kLine + QStringLiteral("備  註 : ") + remark + kLine + QStringLiteral("是否確定要覆蓋儲存?") +
+            kLine + QStringLiteral("[YES]將用以上資料覆蓋儲存") + kLine +
+            QStringLiteral("[NO]將用輸入資料儲存") + kLine + QStringLiteral("[ABORT]離開不儲存"),
         Prompter::Yes | Prompter::No | Prompter::Cancel, Prompter::Question);
     if (a != Prompter::Yes && a != Prompter::No)
         return false;
@@ -184,8 +186,9 @@ bool AddressBook::addContact(const QString &typedId, const QString &nick, const 
     c.other = remark;
     c.owner = m_user;
     if (a == Prompter::Yes) {
-        c.user_acct = Db::text(m_central.scalar(QStringLiteral("select user_acct from ssuser where user_id = :id"),
-                                                {{QStringLiteral("id"), id}}));
+        c.user_acct =
+            Db::text(m_central.scalar(QStringLiteral("select user_acct from ssuser where user_id = :id"),
+                                      {{QStringLiteral("id"), id}}));
         c.group_name = u->mail_group;
         c.recv_nick = u->mail_nick;
     } else {
@@ -209,9 +212,10 @@ bool AddressBook::updateContact(const Contact &c)
         return false;
     }
     DbError e;
-    if (!m_local.run(QStringLiteral("update comlisttmp set recv_nick = :nick, other = :other, accept_yn = :accept, "
-                                    "group_name = :group where issue_user_id = :book and recv_user_id = :recv"),
-                     contactParams(m_user, c), &e)) {
+    if (!m_local.run(
+            QStringLiteral("update comlisttmp set recv_nick = :nick, other = :other, accept_yn = :accept, "
+                           "group_name = :group where issue_user_id = :book and recv_user_id = :recv"),
+            contactParams(m_user, c), &e)) {
         m_prompter.warn(e.text());
         return false;
     }
@@ -222,8 +226,9 @@ bool AddressBook::removeContact(const QString &id)
 {
     if (!m_prompter.confirm(QStringLiteral("是否確定刪除此聯絡人")))
         return false;
-    return m_local.run(QStringLiteral("delete from comlisttmp where issue_user_id = :user and recv_user_id = :id"),
-                       {{QStringLiteral("user"), m_user}, {QStringLiteral("id"), id}});
+    return m_local.run(
+        QStringLiteral("delete from comlisttmp where issue_user_id = :user and recv_user_id = :id"),
+        {{QStringLiteral("user"), m_user}, {QStringLiteral("id"), id}});
 }
 
 bool AddressBook::reject(const QString &id)
@@ -248,8 +253,9 @@ bool AddressBook::backup()
         return false;
     }
     const Params mine{{QStringLiteral("user"), m_user}};
-    const int old = m_central.scalar(QStringLiteral("select count(*) from comlist where issue_user_id = :user"), mine)
-                        .toInt();
+    const int old =
+        m_central.scalar(QStringLiteral("select count(*) from comlist where issue_user_id = :user"), mine)
+            .toInt();
     bool overwrite = false;
     Transaction tx(m_central);
     DbError e;
@@ -272,14 +278,16 @@ bool AddressBook::backup()
         c.owner = m_user;
         const Params row = contactParams(m_user, c);
         if (overwrite &&
-            !m_central.run(QStringLiteral("delete from comlist where issue_user_id = :book and recv_user_id = :recv"),
-                           row, &e))
+            !m_central.run(
+                QStringLiteral("delete from comlist where issue_user_id = :book and recv_user_id = :recv"),
+                row, &e))
             break;
-        if (!m_central.run(QStringLiteral("insert into comlist (issue_user_id, recv_user_id, recv_nick, other, "
-                                          "reg_user, accept_yn, group_name, owner) select :book, :recv, :nick, "
-                                          ":other, :reg, :accept, :group, :owner where not exists (select 1 from "
-                                          "comlist where issue_user_id = :book and recv_user_id = :recv)"),
-                           row, &e))
+        if (!m_central.run(
+                QStringLiteral("insert into comlist (issue_user_id, recv_user_id, recv_nick, other, "
+                               "reg_user, accept_yn, group_name, owner) select :book, :recv, :nick, "
+                               ":other, :reg, :accept, :group, :owner where not exists (select 1 from "
+                               "comlist where issue_user_id = :book and recv_user_id = :recv)"),
+                row, &e))
             break;
     }
     if (e.isError() || !tx.commit()) {
@@ -327,11 +335,12 @@ bool AddressBook::sendTo(const QString &typedMember, const std::vector<Contact> 
     DbError e;
     for (Contact c : listed) {
         c.owner = m_user;
-        if (!m_central.run(QStringLiteral("insert into comlist (issue_user_id, recv_user_id, recv_nick, other, "
-                                          "reg_user, accept_yn, group_name, owner) select :book, :recv, :nick, "
-                                          ":other, :reg, :accept, :group, :owner where not exists (select 1 from "
-                                          "comlist where issue_user_id = :book and recv_user_id = :recv)"),
-                           contactParams(member, c), &e, "AddressBook::sendTo")) {
+        if (!m_central.run(
+                QStringLiteral("insert into comlist (issue_user_id, recv_user_id, recv_nick, other, "
+                               "reg_user, accept_yn, group_name, owner) select :book, :recv, :nick, "
+                               ":other, :reg, :accept, :group, :owner where not exists (select 1 from "
+                               "comlist where issue_user_id = :book and recv_user_id = :recv)"),
+                contactParams(member, c), &e, "AddressBook::sendTo")) {
             m_prompter.warn(e.text());
             return false;
         }
@@ -361,9 +370,10 @@ std::vector<DirectoryUser> AddressBook::searchDirectory(DirectoryQuery &q)
         if (f->trimmed().isEmpty())
             continue;
         const QString name = QStringLiteral("v%1").arg(n++);
-        sql += QStringLiteral(" and (user_id like :%1 or user_name like :%1 or mail_nick like :%1 or mail_group "
-                              "like :%1 or mail_comp like :%1 or sys_group like :%1)")
-                   .arg(name);
+        sql +=
+            QStringLiteral(" and (user_id like :%1 or user_name like :%1 or mail_nick like :%1 or mail_group "
+                           "like :%1 or mail_comp like :%1 or sys_group like :%1)")
+                .arg(name);
         params.insert(name, QLatin1Char('%') + f->trimmed() + QLatin1Char('%'));
     }
     if (n == 0) {
@@ -382,9 +392,10 @@ std::vector<DirectoryUser> AddressBook::searchDirectory(DirectoryQuery &q)
 void AddressBook::pick(const std::vector<DirectoryUser> &users)
 {
     for (const DirectoryUser &u : users)
-        m_local.run(QStringLiteral("insert into temp_in (issue_user_id, recv_user_id, recv_nick, other, group_name, "
-                                   "owner) select :user, :id, :nick, :other, :group, :user where not exists (select 1 "
-                                   "from temp_in where issue_user_id = :user and recv_user_id = :id)"),
+        m_local.run(QStringLiteral(
+                        "insert into temp_in (issue_user_id, recv_user_id, recv_nick, other, group_name, "
+                        "owner) select :user, :id, :nick, :other, :group, :user where not exists (select 1 "
+                        "from temp_in where issue_user_id = :user and recv_user_id = :id)"),
                     {{QStringLiteral("user"), m_user},
                      {QStringLiteral("id"), u.user_id},
                      {QStringLiteral("nick"), u.mail_nick},
@@ -410,7 +421,8 @@ void AddressBook::removePick(const QString &id)
 
 void AddressBook::clearPicks()
 {
-    m_local.run(QStringLiteral("delete from temp_in where issue_user_id = :user"), {{QStringLiteral("user"), m_user}});
+    m_local.run(QStringLiteral("delete from temp_in where issue_user_id = :user"),
+                {{QStringLiteral("user"), m_user}});
 }
 
 bool AddressBook::savePicks()
@@ -431,12 +443,14 @@ bool AddressBook::savePicks()
 std::optional<PersonalData> AddressBook::personalData() const
 {
     const auto rows = m_central.records(
-        QStringLiteral("select user_name, mail_nick, mail_group, mail_comp from ssuser where user_id = :user"),
+        QStringLiteral(
+            "select user_name, mail_nick, mail_group, mail_comp from ssuser where user_id = :user"),
         {{QStringLiteral("user"), m_user}});
     if (rows.empty())
         return std::nullopt;
     const QSqlRecord &r = rows.front();
-    return PersonalData{Db::text(r.value(0)), Db::text(r.value(1)), Db::text(r.value(2)), Db::text(r.value(3))};
+    return PersonalData{Db::text(r.value(0)), Db::text(r.value(1)), Db::text(r.value(2)),
+                        Db::text(r.value(3))};
 }
 
 bool AddressBook::savePersonalData(const PersonalData &d)
@@ -453,14 +467,15 @@ bool AddressBook::savePersonalData(const PersonalData &d)
             return false;
         }
     DbError e;
-    if (!m_central.run(QStringLiteral("update ssuser set user_name = :name, mail_nick = :nick, mail_group = :group, "
-                                      "mail_comp = :comp, user_acct = :user where user_id = :user"),
-                       {{QStringLiteral("name"), d.user_name.trimmed().left(10)},
-                        {QStringLiteral("nick"), d.mail_nick.trimmed().left(20)},
-                        {QStringLiteral("group"), d.mail_group.trimmed().left(20)},
-                        {QStringLiteral("comp"), d.mail_comp.trimmed().left(30)},
-                        {QStringLiteral("user"), m_user}},
-                       &e)) {
+    if (!m_central.run(
+            QStringLiteral("update ssuser set user_name = :name, mail_nick = :nick, mail_group = :group, "
+                           "mail_comp = :comp, user_acct = :user where user_id = :user"),
+            {{QStringLiteral("name"), d.user_name.trimmed().left(10)},
+             {QStringLiteral("nick"), d.mail_nick.trimmed().left(20)},
+             {QStringLiteral("group"), d.mail_group.trimmed().left(20)},
+             {QStringLiteral("comp"), d.mail_comp.trimmed().left(30)},
+             {QStringLiteral("user"), m_user}},
+            &e)) {
         m_prompter.warn(e.text());
         return false;
     }

@@ -58,8 +58,8 @@ QWidget *AddressBookPanel::buildList()
         top->addWidget(x);
     v->addLayout(top);
     m_list = ui::grid(w, "bookGrid", QStringLiteral("通訊錄"),
-                      {QStringLiteral("合法使用者"), QStringLiteral("拒絕"), QStringLiteral("收件人"), QStringLiteral("別名"),
-                       QStringLiteral("群組"), QStringLiteral("備註")});
+                      {QStringLiteral("合法使用者"), QStringLiteral("拒絕"), QStringLiteral("收件人"),
+                       QStringLiteral("別名"), QStringLiteral("群組"), QStringLiteral("備註")});
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     v->addWidget(m_list, 1);
     auto *h = new QHBoxLayout;
@@ -202,8 +202,9 @@ QWidget *AddressBookPanel::buildDirectory()
     auto *v = new QVBoxLayout(w);
     auto *fields = new QHBoxLayout;
     const std::pair<const char *, QString> names[] = {
-        {"dirAccount", QStringLiteral("帳號")}, {"dirName", QStringLiteral("名稱")},  {"dirNick", QStringLiteral("暱稱")},
-        {"dirGroup", QStringLiteral("社群")},   {"dirCompany", QStringLiteral("服務公司")},
+        {"dirAccount", QStringLiteral("帳號")},     {"dirName", QStringLiteral("名稱")},
+        {"dirNick", QStringLiteral("暱稱")},        {"dirGroup", QStringLiteral("社群")},
+        {"dirCompany", QStringLiteral("服務公司")},
     };
     auto *search = ui::button(w, "dirSearchButton", QStringLiteral("搜尋"));
     auto *close = ui::button(w, "dirCloseButton", QStringLiteral("X"));
@@ -218,8 +219,8 @@ QWidget *AddressBookPanel::buildDirectory()
     fields->addWidget(search);
     fields->addWidget(close);
     v->addLayout(fields);
-    const QStringList columns{QStringLiteral("帳號"), QStringLiteral("名稱"), QStringLiteral("暱稱"), QStringLiteral("社群"),
-                              QStringLiteral("服務公司")};
+    const QStringList columns{QStringLiteral("帳號"), QStringLiteral("名稱"), QStringLiteral("暱稱"),
+                              QStringLiteral("社群"), QStringLiteral("服務公司")};
     m_dirGrid = ui::grid(w, "dirGrid", QStringLiteral("網路使用者"), columns);
     auto *h = new QHBoxLayout;
     h->addWidget(m_dirGrid, 3);
@@ -227,7 +228,8 @@ QWidget *AddressBookPanel::buildDirectory()
     move->setAccessibleName(QStringLiteral("加入點選清單"));
     h->addWidget(move);
     auto *right = new QVBoxLayout;
-    m_pickGrid = ui::grid(w, "dirPickGrid", QStringLiteral("點選清單"), {QStringLiteral("帳號"), QStringLiteral("暱稱")});
+    m_pickGrid = ui::grid(w, "dirPickGrid", QStringLiteral("點選清單"),
+                          {QStringLiteral("帳號"), QStringLiteral("暱稱")});
     right->addWidget(m_pickGrid, 1);
     auto *remove = ui::button(w, "dirPickDelete", QStringLiteral("刪  除"));
     auto *clear = ui::button(w, "dirPickClear", QStringLiteral("全部清除"));
@@ -238,8 +240,8 @@ QWidget *AddressBookPanel::buildDirectory()
     v->addLayout(h, 1);
 
     connect(search, &QPushButton::clicked, this, [this] {
-        DirectoryQuery q{m_dirFields[0]->text(), m_dirFields[1]->text(), m_dirFields[2]->text(), m_dirFields[3]->text(),
-                         m_dirFields[4]->text()};
+        DirectoryQuery q{m_dirFields[0]->text(), m_dirFields[1]->text(), m_dirFields[2]->text(),
+                         m_dirFields[3]->text(), m_dirFields[4]->text()};
         m_found = m_book->searchDirectory(q);
         const QString values[] = {q.account, q.name, q.nick, q.group, q.company};
         for (int i = 0; i < 5; ++i)
@@ -296,14 +298,16 @@ QWidget *AddressBookPanel::buildSend()
     top->addWidget(search);
     v->addLayout(top);
     m_sendGrid = ui::grid(w, "sendGrid", QStringLiteral("匯出清單"),
-                          {QStringLiteral("合法使用者"), QStringLiteral("群組"), QStringLiteral("收件人"), QStringLiteral("別名")});
+                          {QStringLiteral("合法使用者"), QStringLiteral("群組"), QStringLiteral("收件人"),
+                           QStringLiteral("別名")});
     v->addWidget(m_sendGrid, 1);
     auto *h = new QHBoxLayout;
     h->addWidget(ui::label(w, QStringLiteral("指定聯絡人")));
     m_sendMember = ui::edit(w, "sendMember", QStringLiteral("指定聯絡人"), 8);
     auto *ok = ui::button(w, "sendOkButton", QStringLiteral("確    認"));
     auto *cancel = ui::button(w, "sendCancelButton", QStringLiteral("取  消"));
-    for (QWidget *x : {static_cast<QWidget *>(m_sendMember), static_cast<QWidget *>(ok), static_cast<QWidget *>(cancel)})
+    for (QWidget *x :
+         {static_cast<QWidget *>(m_sendMember), static_cast<QWidget *>(ok), static_cast<QWidget *>(cancel)})
         h->addWidget(x);
     v->addLayout(h);
     connect(search, &QPushButton::clicked, this, [this] {
@@ -352,8 +356,8 @@ QWidget *AddressBookPanel::buildPersonal()
     h->addWidget(cancel);
     form->addRow(h);
     connect(ok, &QPushButton::clicked, this, [this] {
-        if (m_book->savePersonalData(PersonalData{m_pdFields[0]->text(), m_pdFields[1]->text(), m_pdFields[2]->text(),
-                                                  m_pdFields[3]->text()}))
+        if (m_book->savePersonalData(PersonalData{m_pdFields[0]->text(), m_pdFields[1]->text(),
+                                                  m_pdFields[2]->text(), m_pdFields[3]->text()}))
             showList(false);
     });
     connect(cancel, &QPushButton::clicked, this, [this] { showList(false); });
@@ -374,8 +378,9 @@ void AddressBookPanel::fillList(const std::vector<Contact> &rows)
 void AddressBookPanel::fillPicks()
 {
     const auto picks = m_book->picks();
-    ui::fill(m_pickGrid, int(picks.size()),
-             [&picks](int r) { return QStringList{picks[size_t(r)].recv_user_id, picks[size_t(r)].recv_nick}; });
+    ui::fill(m_pickGrid, int(picks.size()), [&picks](int r) {
+        return QStringList{picks[size_t(r)].recv_user_id, picks[size_t(r)].recv_nick};
+    });
 }
 
 QString AddressBookPanel::currentContact() const

@@ -64,8 +64,8 @@ bool MailboxRules::isRegistered() const
 {
     return Db::text(m_central.scalar(QStringLiteral("select reg_for_mail from ssuser where user_id = :user "
                                                     "and bran_comp = :comp"),
-                                     p({{QStringLiteral("user"), m_user}, {QStringLiteral("comp"), m_company}}))) ==
-           QLatin1String("Y");
+                                     p({{QStringLiteral("user"), m_user},
+                                        {QStringLiteral("comp"), m_company}}))) == QLatin1String("Y");
 }
 
 bool MailboxRules::gate()
@@ -238,9 +238,10 @@ void MailboxRules::deleteBackup(const std::vector<BackupRow> &rows)
 bool MailboxRules::recipientExists(const QString &id) const
 {
     return m_central
-               .scalar(QStringLiteral("select count(*) from ssuser where user_id = :user and bran_comp = :comp"),
-                       p({{QStringLiteral("user"), id},
-                          {QStringLiteral("comp"), MessageRecords::recipientCompany(id)}}))
+               .scalar(
+                   QStringLiteral("select count(*) from ssuser where user_id = :user and bran_comp = :comp"),
+                   p({{QStringLiteral("user"), id},
+                      {QStringLiteral("comp"), MessageRecords::recipientCompany(id)}}))
                .toInt() > 0;
 }
 
@@ -267,8 +268,9 @@ QStringList MailboxRules::pickableContacts() const
 {
     QStringList out;
     for (const QSqlRecord &r : m_local.records(
-             QStringLiteral("select recv_user_id from comlisttmp where issue_user_id = :user and reg_user = 'Y' "
-                            "and (accept_yn = '' or accept_yn is null) order by recv_user_id"),
+             QStringLiteral(
+                 "select recv_user_id from comlisttmp where issue_user_id = :user and reg_user = 'Y' "
+                 "and (accept_yn = '' or accept_yn is null) order by recv_user_id"),
              p({{QStringLiteral("user"), m_user}})))
         out << Db::text(r.value(0));
     return out;
@@ -276,10 +278,12 @@ QStringList MailboxRules::pickableContacts() const
 
 bool MailboxRules::pickRecipients(const QStringList &ids)
 {
-    m_local.run(QStringLiteral("delete from outtmp where issue_user_id = :user"), p({{QStringLiteral("user"), m_user}}));
+    m_local.run(QStringLiteral("delete from outtmp where issue_user_id = :user"),
+                p({{QStringLiteral("user"), m_user}}));
     for (const QString &id : ids)
-        if (!m_local.run(QStringLiteral("insert into outtmp (issue_user_id, recv_user_id) values (:user, :id)"),
-                         p({{QStringLiteral("user"), m_user}, {QStringLiteral("id"), id}})))
+        if (!m_local.run(
+                QStringLiteral("insert into outtmp (issue_user_id, recv_user_id) values (:user, :id)"),
+                p({{QStringLiteral("user"), m_user}, {QStringLiteral("id"), id}})))
             return false;
     return true;
 }
@@ -288,7 +292,8 @@ QStringList MailboxRules::pickedRecipients() const
 {
     QStringList out;
     for (const QSqlRecord &r : m_local.records(
-             QStringLiteral("select recv_user_id from outtmp where issue_user_id = :user order by recv_user_id"),
+             QStringLiteral(
+                 "select recv_user_id from outtmp where issue_user_id = :user order by recv_user_id"),
              p({{QStringLiteral("user"), m_user}})))
         out << Db::text(r.value(0));
     return out;
@@ -313,17 +318,18 @@ bool MailboxRules::sendTo(const QStringList &ids, const QString &subject, const 
     }
     const QString stamp = nowText();
     for (qsizetype i = 0; i < ids.size(); ++i)
-        m_local.run(QStringLiteral("insert into mailtmp (end_time, issue_user_id, issue_bran_comp, recv_user_id, "
-                                   "recv_bran_comp, msg_desc, msg_memo, msg_key) values (:end_time, :user, :comp, "
-                                   ":recv, :recv_comp, :desc, :memo, :key)"),
-                    p({{QStringLiteral("end_time"), stamp},
-                       {QStringLiteral("user"), m_user},
-                       {QStringLiteral("comp"), m_company},
-                       {QStringLiteral("recv"), ids.at(i)},
-                       {QStringLiteral("recv_comp"), MessageRecords::recipientCompany(ids.at(i))},
-                       {QStringLiteral("desc"), subject.left(60)},
-                       {QStringLiteral("memo"), body},
-                       {QStringLiteral("key"), sent->keys.at(i)}}));
+        m_local.run(
+            QStringLiteral("insert into mailtmp (end_time, issue_user_id, issue_bran_comp, recv_user_id, "
+                           "recv_bran_comp, msg_desc, msg_memo, msg_key) values (:end_time, :user, :comp, "
+                           ":recv, :recv_comp, :desc, :memo, :key)"),
+            p({{QStringLiteral("end_time"), stamp},
+               {QStringLiteral("user"), m_user},
+               {QStringLiteral("comp"), m_company},
+               {QStringLiteral("recv"), ids.at(i)},
+               {QStringLiteral("recv_comp"), MessageRecords::recipientCompany(ids.at(i))},
+               {QStringLiteral("desc"), subject.left(60)},
+               {QStringLiteral("memo"), body},
+               {QStringLiteral("key"), sent->keys.at(i)}}));
     return true;
 }
 
@@ -362,7 +368,8 @@ bool MailboxRules::send(const Compose &mail)
     }
     if (!sendTo(ids, mail.subject, mail.body, mail.composedAt))
         return false;
-    m_local.run(QStringLiteral("delete from savetmp where user_id = :user"), p({{QStringLiteral("user"), m_user}}));
+    m_local.run(QStringLiteral("delete from savetmp where user_id = :user"),
+                p({{QStringLiteral("user"), m_user}}));
     m_prompter.inform(QStringLiteral("你的郵件已傳送完成"));
     return true;
 }
@@ -370,19 +377,21 @@ bool MailboxRules::send(const Compose &mail)
 bool MailboxRules::saveDraft(const Compose &mail)
 {
     Transaction tx(m_local);
-    const Params values = p({{QStringLiteral("user"), m_user},
-                             {QStringLiteral("comp"), m_company},
-                             {QStringLiteral("recv"), mail.recipient.trimmed()},
-                             {QStringLiteral("recv_comp"), MessageRecords::recipientCompany(mail.recipient.trimmed())},
-                             {QStringLiteral("desc"), mail.subject.left(60)},
-                             {QStringLiteral("memo"), mail.body}});
+    const Params values =
+        p({{QStringLiteral("user"), m_user},
+           {QStringLiteral("comp"), m_company},
+           {QStringLiteral("recv"), mail.recipient.trimmed()},
+           {QStringLiteral("recv_comp"), MessageRecords::recipientCompany(mail.recipient.trimmed())},
+           {QStringLiteral("desc"), mail.subject.left(60)},
+           {QStringLiteral("memo"), mail.body}});
     DbError e;
     if (!tx.isActive() ||
         !m_local.run(QStringLiteral("delete from savetmp where user_id = :user"), values, &e) ||
-        !m_local.run(QStringLiteral("insert into savetmp (user_id, issue_user_id, issue_bran_comp, recv_user_id, "
-                                    "recv_bran_comp, msg_desc, msg_memo) values (:user, :user, :comp, :recv, "
-                                    ":recv_comp, :desc, :memo)"),
-                     values, &e) ||
+        !m_local.run(
+            QStringLiteral("insert into savetmp (user_id, issue_user_id, issue_bran_comp, recv_user_id, "
+                           "recv_bran_comp, msg_desc, msg_memo) values (:user, :user, :comp, :recv, "
+                           ":recv_comp, :desc, :memo)"),
+            values, &e) ||
         !tx.commit()) {
         m_prompter.warn(e.text());
         return false;
@@ -408,16 +417,17 @@ std::optional<Compose> MailboxRules::draft() const
 bool MailboxRules::saveToNotepad(const Compose &mail)
 {
     DbError e;
-    if (!m_local.run(QStringLiteral("insert into txttmp (end_time, issue_user_id, issue_bran_comp, recv_user_id, "
-                                    "recv_bran_comp, msg_desc, msg_memo) values (:t, :user, :comp, '', :recv_comp, "
-                                    ":desc, :memo)"),
-                     p({{QStringLiteral("t"), nowText()},
-                        {QStringLiteral("user"), m_user},
-                        {QStringLiteral("comp"), m_company},
-                        {QStringLiteral("recv_comp"), MessageRecords::recipientCompany(mail.recipient.trimmed())},
-                        {QStringLiteral("desc"), mail.subject.left(60)},
-                        {QStringLiteral("memo"), mail.body}}),
-                     &e)) {
+    if (!m_local.run(
+            QStringLiteral("insert into txttmp (end_time, issue_user_id, issue_bran_comp, recv_user_id, "
+                           "recv_bran_comp, msg_desc, msg_memo) values (:t, :user, :comp, '', :recv_comp, "
+                           ":desc, :memo)"),
+            p({{QStringLiteral("t"), nowText()},
+               {QStringLiteral("user"), m_user},
+               {QStringLiteral("comp"), m_company},
+               {QStringLiteral("recv_comp"), MessageRecords::recipientCompany(mail.recipient.trimmed())},
+               {QStringLiteral("desc"), mail.subject.left(60)},
+               {QStringLiteral("memo"), mail.body}}),
+            &e)) {
         m_prompter.warn(e.text());
         return false;
     }
@@ -457,15 +467,16 @@ bool MailboxRules::updateNote(qint64 id, const Compose &mail)
     if (r == Recipient::Private || r == Recipient::Unknown)
         return false;
     DbError e;
-    if (!m_local.run(QStringLiteral("update txttmp set recv_user_id = :recv, recv_bran_comp = :recv_comp, "
-                                    "msg_desc = :desc, msg_memo = :memo where rowid = :id and issue_user_id = :user"),
-                     p({{QStringLiteral("recv"), mail.recipient.trimmed()},
-                        {QStringLiteral("recv_comp"), MessageRecords::recipientCompany(mail.recipient.trimmed())},
-                        {QStringLiteral("desc"), mail.subject.left(60)},
-                        {QStringLiteral("memo"), mail.body},
-                        {QStringLiteral("id"), id},
-                        {QStringLiteral("user"), m_user}}),
-                     &e)) {
+    if (!m_local.run(
+            QStringLiteral("update txttmp set recv_user_id = :recv, recv_bran_comp = :recv_comp, "
+                           "msg_desc = :desc, msg_memo = :memo where rowid = :id and issue_user_id = :user"),
+            p({{QStringLiteral("recv"), mail.recipient.trimmed()},
+               {QStringLiteral("recv_comp"), MessageRecords::recipientCompany(mail.recipient.trimmed())},
+               {QStringLiteral("desc"), mail.subject.left(60)},
+               {QStringLiteral("memo"), mail.body},
+               {QStringLiteral("id"), id},
+               {QStringLiteral("user"), m_user}}),
+            &e)) {
         m_prompter.warn(e.text());
         return false;
     }
@@ -500,19 +511,22 @@ bool MailboxRules::forward(const QStringList &ids, const QString &shownSender, c
 QString MailboxRules::printPage(const QString &time, const QString &sender, const QString &recipient,
                                 const QString &subject, const QString &body)
 {
-    m_local.run(QStringLiteral("delete from printtmp where issue_user_id = :user"), p({{QStringLiteral("user"), m_user}}));
-    m_local.run(QStringLiteral("insert into printtmp (end_time, issue_user_id, recv_user_id, msg_desc, msg_memo) "
-                               "values (:t, :user, :recv, :desc, :memo)"),
-                p({{QStringLiteral("t"), time},
-                   {QStringLiteral("user"), m_user},
-                   {QStringLiteral("recv"), recipient},
-                   {QStringLiteral("desc"), subject},
-                   {QStringLiteral("memo"), body}}));
+    m_local.run(QStringLiteral("delete from printtmp where issue_user_id = :user"),
+                p({{QStringLiteral("user"), m_user}}));
+    m_local.run(
+        QStringLiteral("insert into printtmp (end_time, issue_user_id, recv_user_id, msg_desc, msg_memo) "
+                       "values (:t, :user, :recv, :desc, :memo)"),
+        p({{QStringLiteral("t"), time},
+           {QStringLiteral("user"), m_user},
+           {QStringLiteral("recv"), recipient},
+           {QStringLiteral("desc"), subject},
+           {QStringLiteral("memo"), body}}));
     auto esc = [](const QString &s) { return s.toHtmlEscaped(); };
     // The body is the mail's text: it is shown as written, never read as markup from another member.
-    return QStringLiteral("<table><tr><td>寄件者：</td><td>%1</td></tr><tr><td>收件者：</td><td>%2</td></tr>"
-                          "<tr><td>時    間：</td><td>%3</td></tr><tr><td>主    旨：</td><td>%4</td></tr>"
-                          "<tr><td>內    容</td><td></td></tr></table><p style=\"white-space: pre-wrap\">%5</p>")
+    return QStringLiteral(
+               "<table><tr><td>寄件者：</td><td>%1</td></tr><tr><td>收件者：</td><td>%2</td></tr>"
+               "<tr><td>時    間：</td><td>%3</td></tr><tr><td>主    旨：</td><td>%4</td></tr>"
+               "<tr><td>內    容</td><td></td></tr></table><p style=\"white-space: pre-wrap\">%5</p>")
         .arg(esc(sender), esc(recipient), esc(time), esc(subject), esc(body));
 }
 

@@ -29,10 +29,9 @@ const Persistent kPersistent[] = {
     {"txttmp",
      "create table txttmp (end_time varchar(30), issue_user_id varchar(8), issue_bran_comp varchar(6), "
      "recv_user_id varchar(8), recv_bran_comp varchar(6), msg_desc varchar(60), msg_memo text)"},
-    {"savetmp",
-     "create table savetmp (user_id varchar(8) primary key, issue_user_id varchar(8), "
-     "issue_bran_comp varchar(6), recv_user_id varchar(8), recv_bran_comp varchar(6), "
-     "msg_desc varchar(60), msg_memo text)"},
+    {"savetmp", "create table savetmp (user_id varchar(8) primary key, issue_user_id varchar(8), "
+                "issue_bran_comp varchar(6), recv_user_id varchar(8), recv_bran_comp varchar(6), "
+                "msg_desc varchar(60), msg_memo text)"},
 };
 
 // Columns later versions added to tables an older program created.

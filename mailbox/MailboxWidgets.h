@@ -54,7 +54,8 @@ inline QLabel *label(QWidget *parent, const QString &text)
     return l;
 }
 
-inline QTableWidget *grid(QWidget *parent, const char *name, const QString &caption, const QStringList &columns)
+inline QTableWidget *grid(QWidget *parent, const char *name, const QString &caption,
+                          const QStringList &columns)
 {
     auto *g = new QTableWidget(0, int(columns.size()), parent);
     g->setObjectName(QLatin1String(name));

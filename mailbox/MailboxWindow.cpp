@@ -34,10 +34,11 @@ QString timeText(const QDateTime &t)
 
 } // namespace
 
-MailboxWindow::MailboxWindow(const Db &central, const Db &local, const QString &userId, const QString &company,
-                             QWidget *parent)
+MailboxWindow::MailboxWindow(const Db &central, const Db &local, const QString &userId,
+                             const QString &company, QWidget *parent)
     : QDialog(parent), m_central(central), m_local(local),
-      m_rules(std::make_unique<MailboxRules>(central, local, Prompter::current(), userId, company)), m_user(userId)
+      m_rules(std::make_unique<MailboxRules>(central, local, Prompter::current(), userId, company)),
+      m_user(userId)
 {
     setObjectName(QStringLiteral("mailboxWindow"));
     setWindowTitle(kTitle);
@@ -101,9 +102,10 @@ void MailboxWindow::buildUi()
     const QStringList mailColumns{QStringLiteral("已讀取"), QStringLiteral("時間"), QStringLiteral("寄件人"),
                                   QStringLiteral("主題")};
     add(Panel::Inbox, buildFolder(Panel::Inbox, "inbox", QStringLiteral("[ 收件夾 ]"), mailColumns));
-    add(Panel::Backup, buildFolder(Panel::Backup, "backup", QStringLiteral("[ 寄件備份 ]"),
-                                   {QStringLiteral("郵件接收狀態"), QStringLiteral("接收時間"), QStringLiteral("發信時間"),
-                                    QStringLiteral("收件人"), QStringLiteral("主題")}));
+    add(Panel::Backup,
+        buildFolder(Panel::Backup, "backup", QStringLiteral("[ 寄件備份 ]"),
+                    {QStringLiteral("郵件接收狀態"), QStringLiteral("接收時間"), QStringLiteral("發信時間"),
+                     QStringLiteral("收件人"), QStringLiteral("主題")}));
     add(Panel::History, buildFolder(Panel::History, "history", QStringLiteral("[ 歷史信箱 ]"), mailColumns));
     add(Panel::Notepad, buildFolder(Panel::Notepad, "notepad", QStringLiteral("[ 記事本 ]"),
                                     {QStringLiteral("時間"), QStringLiteral("主題")}));
@@ -123,10 +125,12 @@ void MailboxWindow::buildUi()
         setPanel(Panel::AddressBook);
         m_book->showPersonalData();
     });
-    connect(help, &QPushButton::clicked, this,
-            [this] { HelpWindow::open(QStringLiteral("mailbox"), QStringLiteral("平台個人郵件服務 操作說明 "), true, this); });
-    connect(rights, &QPushButton::clicked, this,
-            [this] { HelpWindow::open(QStringLiteral("msg_mail"), QStringLiteral("個人郵件版權宣告"), true, this); });
+    connect(help, &QPushButton::clicked, this, [this] {
+        HelpWindow::open(QStringLiteral("mailbox"), QStringLiteral("平台個人郵件服務 操作說明 "), true, this);
+    });
+    connect(rights, &QPushButton::clicked, this, [this] {
+        HelpWindow::open(QStringLiteral("msg_mail"), QStringLiteral("個人郵件版權宣告"), true, this);
+    });
     connect(logout, &QPushButton::clicked, this, &QDialog::accept);
     connect(toPrivate, &QPushButton::clicked, this, &MailboxWindow::switchToPrivate);
     connect(m_registerButton, &QPushButton::clicked, this, [this] { setPanel(Panel::Terms); });
@@ -150,12 +154,12 @@ QWidget *MailboxWindow::buildTerms()
     auto *v = new QVBoxLayout(page);
     auto *terms = ui::memo(page, "termsText", QStringLiteral("信箱使用條款"));
     terms->setReadOnly(true);
-    terms->setPlainText(QStringLiteral(
-        "平台公務信箱使用條款\n\n"
-        "1. 本信箱僅供平台會員之間傳遞業務往來郵件,請勿寄送與業務無關之內容。\n"
-        "2. 郵件保存於平台中央資料庫,會員應自行整理收件夾,逾容量時須刪除舊信件。\n"
-        "3. 會員應妥善保管帳號密碼,經由本帳號寄出之郵件由會員自負其責。\n\n"
-        "本系統之程式及畫面著作權屬平台經營者所有,未經同意不得重製或轉載。"));
+    terms->setPlainText(
+        QStringLiteral("平台公務信箱使用條款\n\n"
+                       "1. 本信箱僅供平台會員之間傳遞業務往來郵件,請勿寄送與業務無關之內容。\n"
+                       "2. 郵件保存於平台中央資料庫,會員應自行整理收件夾,逾容量時須刪除舊信件。\n"
+                       "3. 會員應妥善保管帳號密碼,經由本帳號寄出之郵件由會員自負其責。\n\n"
+                       "本系統之程式及畫面著作權屬平台經營者所有,未經同意不得重製或轉載。"));
     v->addWidget(terms, 1);
     auto *h = new QHBoxLayout;
     auto *agree = ui::button(page, "agreeButton", QStringLiteral("同   意"));
@@ -173,7 +177,8 @@ QWidget *MailboxWindow::buildTerms()
     return page;
 }
 
-QWidget *MailboxWindow::buildFolder(Panel panel, const char *name, const QString &title, const QStringList &columns)
+QWidget *MailboxWindow::buildFolder(Panel panel, const char *name, const QString &title,
+                                    const QStringList &columns)
 {
     auto *page = new QWidget(this);
     page->setObjectName(QLatin1String(name) + QStringLiteral("Panel"));
@@ -190,7 +195,8 @@ QWidget *MailboxWindow::buildFolder(Panel panel, const char *name, const QString
     auto *all = ui::check(page, QByteArray(name).append("SelectAll").constData(), QStringLiteral("全選"));
     connect(all, &QCheckBox::toggled, g, [g](bool on) { on ? g->selectAll() : g->clearSelection(); });
     h->addWidget(all);
-    auto *del = ui::button(page, QByteArray(name).append("DeleteButton").constData(), QStringLiteral("刪除郵件"));
+    auto *del =
+        ui::button(page, QByteArray(name).append("DeleteButton").constData(), QStringLiteral("刪除郵件"));
     connect(del, &QPushButton::clicked, this, [this, panel] { deleteFromFolder(panel); });
     if (panel == Panel::Inbox) {
         auto *move = ui::button(page, "moveToHistoryButton", QStringLiteral("搬至歷史信箱"));
@@ -356,7 +362,8 @@ QWidget *MailboxWindow::buildNoteEntry()
             m_noteTo->clear();
     });
     connect(save, &QPushButton::clicked, this, [this, setEditable] {
-        if (m_rules->updateNote(m_noteId, Compose{m_noteTo->text(), m_noteSubject->text(), m_noteBody->toPlainText(), {}}))
+        if (m_rules->updateNote(
+                m_noteId, Compose{m_noteTo->text(), m_noteSubject->text(), m_noteBody->toPlainText(), {}}))
             setEditable(false);
     });
     connect(cancel, &QPushButton::clicked, this, &MailboxWindow::showNotepad);
@@ -461,7 +468,8 @@ void MailboxWindow::fillBackup()
         const BackupRow &b = m_backupRows[size_t(r)];
         return QStringList{b.recv_code, b.recv_time, b.end_time, b.recv_user_id, b.msg_desc};
     });
-    m_backupCount->setText(QStringLiteral("郵件筆數") + QString::number(m_backupRows.size()) + QStringLiteral("筆"));
+    m_backupCount->setText(QStringLiteral("郵件筆數") + QString::number(m_backupRows.size()) +
+                           QStringLiteral("筆"));
 }
 
 void MailboxWindow::showHistory()
@@ -638,7 +646,8 @@ void MailboxWindow::forward()
 
 void MailboxWindow::sendNote()
 {
-    if (m_rules->send(Compose{m_noteTo->text(), m_noteSubject->text(), m_noteBody->toPlainText(), QDateTime()}))
+    if (m_rules->send(
+            Compose{m_noteTo->text(), m_noteSubject->text(), m_noteBody->toPlainText(), QDateTime()}))
         showNotepad();
 }
 

@@ -26,7 +26,18 @@ class MailboxWindow : public QDialog
 {
     Q_OBJECT
 public:
-    enum class Panel { Registration, Terms, Inbox, Backup, History, Notepad, Reading, Compose, NoteEntry, AddressBook };
+    enum class Panel {
+        Registration,
+        Terms,
+        Inbox,
+        Backup,
+        History,
+        Notepad,
+        Reading,
+        Compose,
+        NoteEntry,
+        AddressBook
+    };
 
     MailboxWindow(const Db &central, const Db &local, const QString &userId, const QString &company,
                   QWidget *parent = nullptr);

@@ -22,8 +22,9 @@ void PortalUpdate::run(QWidget *portal, bool specialPc, const Hooks &hooks)
         return;
     }
     const Db credentials = CredentialService::connect();
-    const QString unixAddress =
-        credentials.isOpen() ? CredentialService(credentials).serverAddress(QStringLiteral("unix")) : QString();
+    const QString unixAddress = credentials.isOpen()
+                                    ? CredentialService(credentials).serverAddress(QStringLiteral("unix"))
+                                    : QString();
     ProgramUpdate update(PdUpdate::instance(), prompter);
     update.setUnixAddress(unixAddress);
     update.setCheckOut([] {});

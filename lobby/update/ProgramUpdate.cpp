@@ -55,8 +55,9 @@ ProgramUpdate::Route ProgramUpdate::chooseRoute(bool specialPc, Prompter &prompt
 }
 
 ProgramUpdate::ProgramUpdate(PdUpdate &ftp, Prompter &prompter)
-    : m_ftp(ftp), m_prompter(prompter),
-      m_run([](const QString &program, const QString &directory) { return runProgram(program, {}, directory); })
+    : m_ftp(ftp), m_prompter(prompter), m_run([](const QString &program, const QString &directory) {
+          return runProgram(program, {}, directory);
+      })
 {}
 
 QString ProgramUpdate::windowCode()
@@ -139,7 +140,8 @@ ProgramUpdate::Download ProgramUpdate::download(int index)
     QFile::remove(target);
     if (!QFile::rename(partial, target))
         return refuse(QStringLiteral("could not be put in place"));
-    QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+    QFile::setPermissions(target,
+                          QFile::permissions(target) | QFileDevice::ExeOwner | QFileDevice::ReadOwner);
     status(QString());
     if (!m_run(target, dir.absolutePath()))
         return refuse(QStringLiteral("could not be started"));

@@ -24,7 +24,7 @@ public:
         QString package; // empty: the entry fetches nothing
     };
     static const QList<Entry> &entries();
-    static const QString PortalPackage;  // "zlobbyx.exe"
+    static const QString PortalPackage;   // "zlobbyx.exe"
     static const QString RemoteDirectory; // "/usr/proj/"
     static const QString SignatureSuffix; // ".sig"
 

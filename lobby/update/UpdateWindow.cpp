@@ -67,8 +67,9 @@ UpdateWindow::UpdateWindow(const QString &caption, ProgramUpdate &update, QWidge
     auto *codeLabel = new QLabel(QStringLiteral("連線密碼"), this);
     codeLabel->setObjectName(QStringLiteral("updateCodeLabel"));
     codeLabel->setBuddy(m_code);
-    for (QWidget *w : {static_cast<QWidget *>(m_connect), static_cast<QWidget *>(m_download),
-                       static_cast<QWidget *>(leave), static_cast<QWidget *>(codeLabel), static_cast<QWidget *>(m_code)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(m_connect), static_cast<QWidget *>(m_download),
+          static_cast<QWidget *>(leave), static_cast<QWidget *>(codeLabel), static_cast<QWidget *>(m_code)})
         h->addWidget(w);
     v->addLayout(h);
     m_status = new ValueLabel(QStringLiteral("狀態"), this);

@@ -18,9 +18,12 @@ struct MailboxFixture : LibraryFixture
 
     MailboxFixture(const QString &engine, const QString &tag) : LibraryFixture(engine, tag)
     {
-        addUser(Ann, QStringLiteral("安妮"), QStringLiteral("ann"), QStringLiteral("北區"), QStringLiteral("甲公司"));
-        addUser(Bob, QStringLiteral("鮑伯"), QStringLiteral("bob"), QStringLiteral("南區"), QStringLiteral("乙公司"));
-        addUser(Cid, QStringLiteral("西德"), QStringLiteral("cid"), QStringLiteral("南區"), QStringLiteral("丙公司"));
+        addUser(Ann, QStringLiteral("安妮"), QStringLiteral("ann"), QStringLiteral("北區"),
+                QStringLiteral("甲公司"));
+        addUser(Bob, QStringLiteral("鮑伯"), QStringLiteral("bob"), QStringLiteral("南區"),
+                QStringLiteral("乙公司"));
+        addUser(Cid, QStringLiteral("西德"), QStringLiteral("cid"), QStringLiteral("南區"),
+                QStringLiteral("丙公司"));
         mailbox::MailboxRules(central(), local(), prompter, Ann, AnnComp).prepareTables();
     }
 
@@ -28,8 +31,9 @@ struct MailboxFixture : LibraryFixture
                  const QString &comp, const QString &registered = QStringLiteral("Y"))
     {
         exec(central(),
-             QStringLiteral("insert into ssuser (user_id, user_name, bran_comp, mail_nick, mail_group, mail_comp, "
-                            "reg_for_mail) values (:id, :name, :bc, :nick, :grp, :comp, :reg)"),
+             QStringLiteral(
+                 "insert into ssuser (user_id, user_name, bran_comp, mail_nick, mail_group, mail_comp, "
+                 "reg_for_mail) values (:id, :name, :bc, :nick, :grp, :comp, :reg)"),
              {{QStringLiteral("id"), id},
               {QStringLiteral("name"), name},
               {QStringLiteral("bc"), id.mid(2)},
@@ -51,10 +55,14 @@ struct MailboxFixture : LibraryFixture
 
     QString flag(const QString &key, const char *column) const
     {
-        return Db::text(central().scalar(QStringLiteral("select %1 from msg where msg_key = :k").arg(QLatin1String(column)),
-                                         {{QStringLiteral("k"), key}}));
+        return Db::text(central().scalar(
+            QStringLiteral("select %1 from msg where msg_key = :k").arg(QLatin1String(column)),
+            {{QStringLiteral("k"), key}}));
     }
-    int count(const QString &sql, const Params &params = {}) const { return central().scalar(sql, params).toInt(); }
+    int count(const QString &sql, const Params &params = {}) const
+    {
+        return central().scalar(sql, params).toInt();
+    }
 };
 
 } // namespace ravo::test

@@ -30,15 +30,16 @@ QStringList ids(const std::vector<Contact> &rows)
 
 void addToBook(MailboxFixture &f, const QString &owner, const Contact &c)
 {
-    MailboxFixture::exec(f.local(),
-                         QStringLiteral("insert into comlisttmp (issue_user_id, recv_user_id, recv_nick, other, reg_user, "
-                                        "accept_yn, owner) values (:o, :r, :n, :x, :g, :a, :o)"),
-                         {{QStringLiteral("o"), owner},
-                          {QStringLiteral("r"), c.recv_user_id},
-                          {QStringLiteral("n"), c.recv_nick},
-                          {QStringLiteral("x"), c.other},
-                          {QStringLiteral("g"), c.reg_user},
-                          {QStringLiteral("a"), c.accept_yn}});
+    MailboxFixture::exec(
+        f.local(),
+        QStringLiteral("insert into comlisttmp (issue_user_id, recv_user_id, recv_nick, other, reg_user, "
+                       "accept_yn, owner) values (:o, :r, :n, :x, :g, :a, :o)"),
+        {{QStringLiteral("o"), owner},
+         {QStringLiteral("r"), c.recv_user_id},
+         {QStringLiteral("n"), c.recv_nick},
+         {QStringLiteral("x"), c.other},
+         {QStringLiteral("g"), c.reg_user},
+         {QStringLiteral("a"), c.accept_yn}});
 }
 
 } // namespace
@@ -62,16 +63,18 @@ private Q_SLOTS:
         QFETCH(QString, engine);
         MailboxFixture f(engine, QStringLiteral("send"));
         const QString dan = QStringLiteral("u5100005");
-        f.addUser(dan, QStringLiteral("丹"), QStringLiteral("dan"), QStringLiteral("東區"), QStringLiteral("丁公司"));
+        f.addUser(dan, QStringLiteral("丹"), QStringLiteral("dan"), QStringLiteral("東區"),
+                  QStringLiteral("丁公司"));
         // Bob received Cid from Ann earlier and has not taken it over.
         AddressBook ann = f.book(MailboxFixture::Ann);
         QVERIFY(ann.sendTo(MailboxFixture::Bob, {entry(MailboxFixture::Cid, QStringLiteral("舊暱稱"))}));
         f.prompter.texts.clear();
-        QVERIFY(ann.sendTo(MailboxFixture::Bob, {entry(MailboxFixture::Cid, QStringLiteral("新暱稱")), entry(dan),
-                                                 entry(QStringLiteral("u6100006"))}));
+        QVERIFY(ann.sendTo(MailboxFixture::Bob, {entry(MailboxFixture::Cid, QStringLiteral("新暱稱")),
+                                                 entry(dan), entry(QStringLiteral("u6100006"))}));
         QCOMPARE(f.prompter.texts, QStringList{QStringLiteral("資料匯出完成")});
-        const auto rows = f.central().records(QStringLiteral("select recv_user_id, recv_nick, owner from comlist where "
-                                                             "issue_user_id = 'u3100003' order by recv_user_id"));
+        const auto rows =
+            f.central().records(QStringLiteral("select recv_user_id, recv_nick, owner from comlist where "
+                                               "issue_user_id = 'u3100003' order by recv_user_id"));
         QCOMPARE(int(rows.size()), 3);
         QCOMPARE(Db::text(rows[0].value(1)), QStringLiteral("舊暱稱"));
         for (const QSqlRecord &r : rows)
@@ -81,7 +84,8 @@ private Q_SLOTS:
         AddressBook bob = f.book(MailboxFixture::Bob);
         f.prompter.texts.clear();
         QCOMPARE(ids(bob.open()), (QStringList{MailboxFixture::Cid, dan, QStringLiteral("u6100006")}));
-        QCOMPARE(f.prompter.texts, (QStringList{QStringLiteral("有新的通訊錄名單,是否要匯入?"), QStringLiteral("通訊錄資料匯入完成")}));
+        QCOMPARE(f.prompter.texts, (QStringList{QStringLiteral("有新的通訊錄名單,是否要匯入?"),
+                                                QStringLiteral("通訊錄資料匯入完成")}));
         QCOMPARE(f.count(QStringLiteral("select count(*) from comlist where issue_user_id = 'u3100003'")), 0);
     }
 
@@ -110,8 +114,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("found");
         QTest::addColumn<QString>("message");
         for (const QString &engine : test::engines()) {
-            auto row = [&](const char *name, const QStringList &fields, const QStringList &found, const QString &msg) {
-                QTest::newRow(qPrintable(engine + QLatin1Char(':') + QLatin1String(name))) << engine << fields << found << msg;
+            auto row = [&](const char *name, const QStringList &fields, const QStringList &found,
+                           const QString &msg) {
+                QTest::newRow(qPrintable(engine + QLatin1Char(':') + QLatin1String(name)))
+                    << engine << fields << found << msg;
             };
             row("the operator company is never listed", {QStringLiteral("u"), {}, {}, {}, {}},
                 {MailboxFixture::Ann, MailboxFixture::Bob, MailboxFixture::Cid}, QString());
@@ -119,8 +125,8 @@ private Q_SLOTS:
                 QStringLiteral("對不起,查無此資料"));
             row("a field matches every column", {{}, {}, QStringLiteral("南區"), {}, {}},
                 {MailboxFixture::Bob, MailboxFixture::Cid}, QString());
-            row("fields combine with and", {{}, QStringLiteral("鮑"), {}, QStringLiteral("南"), {}}, {MailboxFixture::Bob},
-                QString());
+            row("fields combine with and", {{}, QStringLiteral("鮑"), {}, QStringLiteral("南"), {}},
+                {MailboxFixture::Bob}, QString());
             row("a lone % clears and asks", {{}, {}, QStringLiteral("%"), {}, {}}, {},
                 QStringLiteral("請輸入任一查詢條件"));
             row("nothing typed", {{}, {}, {}, {}, {}}, {}, QStringLiteral("請輸入任一查詢條件"));
@@ -133,8 +139,8 @@ private Q_SLOTS:
         QFETCH(QStringList, found);
         QFETCH(QString, message);
         MailboxFixture f(engine, QStringLiteral("dir"));
-        f.addUser(QStringLiteral("u7200009"), QStringLiteral("平台"), QStringLiteral("南區客服"), QStringLiteral("南區"),
-                  QStringLiteral("平台"));
+        f.addUser(QStringLiteral("u7200009"), QStringLiteral("平台"), QStringLiteral("南區客服"),
+                  QStringLiteral("南區"), QStringLiteral("平台"));
         DirectoryQuery q{fields[0], fields[1], fields[2], fields[3], fields[4]};
         QStringList got;
         for (const DirectoryUser &u : f.book(MailboxFixture::Ann).searchDirectory(q))
@@ -142,14 +148,17 @@ private Q_SLOTS:
         QCOMPARE(got, found);
         QCOMPARE(f.prompter.texts, message.isEmpty() ? QStringList() : QStringList{message});
         if (fields.contains(QStringLiteral("%")))
-            QVERIFY(q.account.isEmpty() && q.name.isEmpty() && q.nick.isEmpty() && q.group.isEmpty() && q.company.isEmpty());
+            QVERIFY(q.account.isEmpty() && q.name.isEmpty() && q.nick.isEmpty() && q.group.isEmpty() &&
+                    q.company.isEmpty());
     }
 
     void backupAndRestoreKeepMarks()
     {
         MailboxFixture f(QStringLiteral("sqlite"), QStringLiteral("backup"));
         AddressBook ann = f.book(MailboxFixture::Ann);
-        addToBook(f, MailboxFixture::Ann, entry(MailboxFixture::Bob, QStringLiteral("b"), QStringLiteral("老客戶"), QStringLiteral("Y")));
+        addToBook(
+            f, MailboxFixture::Ann,
+            entry(MailboxFixture::Bob, QStringLiteral("b"), QStringLiteral("老客戶"), QStringLiteral("Y")));
         addToBook(f, MailboxFixture::Ann, entry(MailboxFixture::Cid, QStringLiteral("c")));
         QVERIFY(ann.backup());
         QCOMPARE(f.prompter.texts.last(), QStringLiteral("通訊錄資料匯出完成"));
@@ -175,8 +184,9 @@ private Q_SLOTS:
         QVERIFY(!ann.backup());
         QVERIFY(!ann.restore());
         QVERIFY(ann.open().empty());
-        QCOMPARE(f.prompter.texts, (QStringList{QStringLiteral("對不起,無資料可匯出"), QStringLiteral("對不起,無資料可匯入"),
-                                                QStringLiteral("通訊清單是空的")}));
+        QCOMPARE(f.prompter.texts,
+                 (QStringList{QStringLiteral("對不起,無資料可匯出"), QStringLiteral("對不起,無資料可匯入"),
+                              QStringLiteral("通訊清單是空的")}));
     }
 
     void newContact_data()
@@ -185,14 +195,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("answer");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("nick");
-        QTest::newRow("no id") << QString() << int(Prompter::Yes) << QStringLiteral("請輸入使用者帳號") << QString();
+        QTest::newRow("no id") << QString() << int(Prompter::Yes) << QStringLiteral("請輸入使用者帳號")
+                               << QString();
         QTest::newRow("unknown") << QStringLiteral("u9999999") << int(Prompter::Yes)
                                  << QStringLiteral("對不起,無此收件者,無法存入通訊清單") << QString();
-        QTest::newRow("yes keeps the directory values") << MailboxFixture::Bob << int(Prompter::Yes)
-                                                        << QStringLiteral("儲存完畢") << QStringLiteral("bob");
+        QTest::newRow("yes keeps the directory values")
+            << MailboxFixture::Bob << int(Prompter::Yes) << QStringLiteral("儲存完畢")
+            << QStringLiteral("bob");
         QTest::newRow("no keeps the typed values") << MailboxFixture::Bob << int(Prompter::No)
                                                    << QStringLiteral("儲存完畢") << QStringLiteral("小鮑");
-        QTest::newRow("abort stores nothing") << MailboxFixture::Bob << int(Prompter::Cancel) << QString() << QString();
+        QTest::newRow("abort stores nothing")
+            << MailboxFixture::Bob << int(Prompter::Cancel) << QString() << QString();
         QTest::newRow("already there") << MailboxFixture::Cid << int(Prompter::Yes)
                                        << QStringLiteral("此使用者已存在通訊錄中") << QStringLiteral("c");
     }
@@ -209,7 +222,8 @@ private Q_SLOTS:
         if (!message.isEmpty())
             QCOMPARE(f.prompter.texts.last(), message);
         const QString stored = Db::text(f.local().scalar(
-            QStringLiteral("select recv_nick from comlisttmp where issue_user_id = 'u2100002' and recv_user_id = :id"),
+            QStringLiteral(
+                "select recv_nick from comlisttmp where issue_user_id = 'u2100002' and recv_user_id = :id"),
             {{QStringLiteral("id"), id}}));
         QCOMPARE(stored, nick);
     }
@@ -247,7 +261,8 @@ private Q_SLOTS:
         const bool saved = message == QStringLiteral("存檔成功");
         QCOMPARE(ann.personalData()->mail_nick, saved ? QStringLiteral("n") : QStringLiteral("ann"));
         if (saved)
-            QCOMPARE(Db::text(f.central().scalar(QStringLiteral("select user_acct from ssuser where user_id = 'u2100002'"))),
+            QCOMPARE(Db::text(f.central().scalar(
+                         QStringLiteral("select user_acct from ssuser where user_id = 'u2100002'"))),
                      MailboxFixture::Ann);
     }
 };

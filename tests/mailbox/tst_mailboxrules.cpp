@@ -9,7 +9,8 @@ using test::MailboxFixture;
 namespace {
 
 // One mail from `from` to `to`, returned with its key.
-QString sendOne(MailboxFixture &f, const QString &from, const QString &to, const QString &subject = QStringLiteral("主旨"))
+QString sendOne(MailboxFixture &f, const QString &from, const QString &to,
+                const QString &subject = QStringLiteral("主旨"))
 {
     f.prompter.texts.clear();
     MailboxRules r = f.rules(from);
@@ -24,12 +25,13 @@ void fillInbox(MailboxFixture &f, int n)
 {
     Transaction tx(f.central());
     for (int i = 0; i < n; ++i)
-        MailboxFixture::exec(f.central(),
-                             QStringLiteral("insert into msg (msg_type, msg_key, recv_bran_comp, recv_user_id, end_time, "
-                                            "msg_desc, issue_user_id, issue_bran_comp, recv_code, read_ok) values "
-                                            "('I', :k, '100003', 'u3100003', :t, 'old', 'u2100002', '100002', 'Y', 'Y')"),
-                             {{QStringLiteral("k"), QStringLiteral("F%1").arg(i, 6, 10, QLatin1Char('0'))},
-                              {QStringLiteral("t"), f.clock.pcNow()}});
+        MailboxFixture::exec(
+            f.central(),
+            QStringLiteral("insert into msg (msg_type, msg_key, recv_bran_comp, recv_user_id, end_time, "
+                           "msg_desc, issue_user_id, issue_bran_comp, recv_code, read_ok) values "
+                           "('I', :k, '100003', 'u3100003', :t, 'old', 'u2100002', '100002', 'Y', 'Y')"),
+            {{QStringLiteral("k"), QStringLiteral("F%1").arg(i, 6, 10, QLatin1Char('0'))},
+             {QStringLiteral("t"), f.clock.pcNow()}});
     tx.commit();
 }
 
@@ -56,7 +58,8 @@ private Q_SLOTS:
             row("200 says nothing", 200, QString(), true);
             row("201 warns", 201, QStringLiteral("您的信箱快塞滿了"), true);
             row("210 still only warns", 210, QStringLiteral("您的信箱快塞滿了"), true);
-            row("211 is full", 211, QStringLiteral("您的信箱容量已滿,請先刪除舊信件,否則無法新增郵件"), false);
+            row("211 is full", 211, QStringLiteral("您的信箱容量已滿,請先刪除舊信件,否則無法新增郵件"),
+                false);
         }
     }
     void capacity()
@@ -75,10 +78,12 @@ private Q_SLOTS:
         QCOMPARE(bob.composeAllowed(), composeAllowed);
 
         f.prompter.texts.clear();
-        const bool sent = bob.send(Compose{MailboxFixture::Ann, QStringLiteral("s"), QStringLiteral("b"), QDateTime()});
+        const bool sent =
+            bob.send(Compose{MailboxFixture::Ann, QStringLiteral("s"), QStringLiteral("b"), QDateTime()});
         QCOMPARE(sent, composeAllowed);
         if (!composeAllowed)
-            QCOMPARE(f.prompter.texts.first(), QStringLiteral("您的信箱容量已滿,請先刪除舊信件,否則無法新增郵件"));
+            QCOMPARE(f.prompter.texts.first(),
+                     QStringLiteral("您的信箱容量已滿,請先刪除舊信件,否則無法新增郵件"));
     }
 
     // Each case: a mail from Ann to Bob, what the users do, the flags of the row afterwards.
@@ -93,11 +98,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("inInbox");
         QTest::addColumn<QString>("shown");
         for (const QString &engine : test::engines()) {
-            auto row = [&](const char *name, const char *steps, const char *recv, const char *read, const char *del,
-                           const char *cancel, bool inbox, const QString &shown = QString()) {
+            auto row = [&](const char *name, const char *steps, const char *recv, const char *read,
+                           const char *del, const char *cancel, bool inbox,
+                           const QString &shown = QString()) {
                 QTest::newRow(qPrintable(engine + QLatin1Char(':') + QLatin1String(name)))
-                    << engine << QString::fromLatin1(steps) << QString::fromLatin1(recv) << QString::fromLatin1(read)
-                    << QString::fromLatin1(del) << QString::fromLatin1(cancel) << inbox << shown;
+                    << engine << QString::fromLatin1(steps) << QString::fromLatin1(recv)
+                    << QString::fromLatin1(read) << QString::fromLatin1(del) << QString::fromLatin1(cancel)
+                    << inbox << shown;
             };
             row("accept", "yes", "Y", "", "", "", true);
             row("return", "no", "B", "", "", "", false);
@@ -108,7 +115,8 @@ private Q_SLOTS:
             row("history needs a read mail", "yes,history", "Y", "", "", "", true,
                 QStringLiteral("信件未讀取,無法搬至歷史信箱"));
             row("history", "yes,read,history", "Y", "Y", "D", "", false);
-            row("delete needs a read mail", "yes,delete", "Y", "", "", "", true, QStringLiteral("信件未讀取,無法刪除"));
+            row("delete needs a read mail", "yes,delete", "Y", "", "", "", true,
+                QStringLiteral("信件未讀取,無法刪除"));
             row("delete", "yes,read,delete", "Y", "Y", "K", "", false);
             row("withdraw accepted mail without asking", "yes,withdraw", "Y", "", "", "Y", false);
             row("withdraw waiting mail after Yes", "withdraw", "", "", "", "Y", false,
@@ -136,13 +144,15 @@ private Q_SLOTS:
         };
         for (const QString &step : steps.split(QLatin1Char(','))) {
             f.prompter.texts.clear();
-            if (step == QLatin1String("yes") || step == QLatin1String("no") || step == QLatin1String("abort")) {
+            if (step == QLatin1String("yes") || step == QLatin1String("no") ||
+                step == QLatin1String("abort")) {
                 f.prompter.answerNext(step == QLatin1String("yes")  ? Prompter::Yes
                                       : step == QLatin1String("no") ? Prompter::No
                                                                     : Prompter::Cancel);
                 bob.openInbox(false);
                 QCOMPARE(f.prompter.texts.first(),
-                         QStringLiteral("寄件者 :u2100002\n主  旨 :主旨\n是否確定接收(Yes:接收,No:退回,abort:保留)"));
+                         QStringLiteral(
+                             "寄件者 :u2100002\n主  旨 :主旨\n是否確定接收(Yes:接收,No:退回,abort:保留)"));
                 continue;
             }
             if (step == QLatin1String("senderOpens"))
@@ -195,14 +205,18 @@ private Q_SLOTS:
         using R = MailboxRules::Recipient;
         const QString privateText = QStringLiteral("對不起,公務信箱不可對私人信箱發件!");
         QTest::newRow("a user") << MailboxFixture::Cid << int(R::Valid) << QString();
-        QTest::newRow("m is private even when the user exists") << QStringLiteral("m5100005") << int(R::Private) << privateText;
+        QTest::newRow("m is private even when the user exists")
+            << QStringLiteral("m5100005") << int(R::Private) << privateText;
         QTest::newRow("k is private") << QStringLiteral("k6100006") << int(R::Private) << privateText;
         QTest::newRow("p0 is private") << QStringLiteral("p0100007") << int(R::Private) << privateText;
-        QTest::newRow("unknown id") << QStringLiteral("u9999999") << int(R::Unknown)
-                                    << QStringLiteral("收件者錯誤清單\nu9999999\n對不起,無此使用者帳號或此使用者帳號沒申請信箱服務");
-        QTest::newRow("company must match the id") << QStringLiteral("u3100004") << int(R::Unknown)
-                                                   << QStringLiteral("收件者錯誤清單\nu3100004\n對不起,無此使用者帳號或此使用者帳號沒申請信箱服務");
-        QTest::newRow("address-book pick") << QStringLiteral("引用通訊錄點選清單") << int(R::Picked) << QString();
+        QTest::newRow("unknown id")
+            << QStringLiteral("u9999999") << int(R::Unknown)
+            << QStringLiteral("收件者錯誤清單\nu9999999\n對不起,無此使用者帳號或此使用者帳號沒申請信箱服務");
+        QTest::newRow("company must match the id")
+            << QStringLiteral("u3100004") << int(R::Unknown)
+            << QStringLiteral("收件者錯誤清單\nu3100004\n對不起,無此使用者帳號或此使用者帳號沒申請信箱服務");
+        QTest::newRow("address-book pick")
+            << QStringLiteral("引用通訊錄點選清單") << int(R::Picked) << QString();
     }
     void recipientCheck()
     {
@@ -210,7 +224,8 @@ private Q_SLOTS:
         QFETCH(int, result);
         QFETCH(QString, message);
         MailboxFixture f(QStringLiteral("sqlite"), QStringLiteral("rcpt"));
-        f.addUser(QStringLiteral("m5100005"), QStringLiteral("私"), QStringLiteral("m"), QString(), QString());
+        f.addUser(QStringLiteral("m5100005"), QStringLiteral("私"), QStringLiteral("m"), QString(),
+                  QString());
         QCOMPARE(int(f.rules(MailboxFixture::Ann).checkRecipient(id)), result);
         QCOMPARE(f.prompter.texts, message.isEmpty() ? QStringList() : QStringList{message});
     }
@@ -221,10 +236,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("subject");
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no recipient") << QString() << "s" << "b" << QStringLiteral("請輸入收件者帳號!");
-        QTest::newRow("no subject") << MailboxFixture::Bob << "" << "b" << QStringLiteral("請輸入郵件主題!");
-        QTest::newRow("no body") << MailboxFixture::Bob << "s" << "" << QStringLiteral("請輸入郵件內容!");
-        QTest::newRow("sent") << MailboxFixture::Bob << "s" << "b" << QStringLiteral("你的郵件已傳送完成");
+        QTest::newRow("no recipient") << QString() << "s"
+                                      << "b" << QStringLiteral("請輸入收件者帳號!");
+        QTest::newRow("no subject") << MailboxFixture::Bob << ""
+                                    << "b" << QStringLiteral("請輸入郵件主題!");
+        QTest::newRow("no body") << MailboxFixture::Bob << "s"
+                                 << "" << QStringLiteral("請輸入郵件內容!");
+        QTest::newRow("sent") << MailboxFixture::Bob << "s"
+                              << "b" << QStringLiteral("你的郵件已傳送完成");
     }
     void sendingChecksFields()
     {
@@ -248,8 +267,8 @@ private Q_SLOTS:
         MailboxFixture f(QStringLiteral("sqlite"), QStringLiteral("pick"));
         MailboxRules ann = f.rules(MailboxFixture::Ann);
         QVERIFY(ann.pickRecipients({MailboxFixture::Bob, MailboxFixture::Cid}));
-        QVERIFY(ann.send(Compose{QStringLiteral("引用通訊錄點選清單"), QStringLiteral("群發"), QStringLiteral("同一內容"),
-                                 f.clock.pcNow()}));
+        QVERIFY(ann.send(Compose{QStringLiteral("引用通訊錄點選清單"), QStringLiteral("群發"),
+                                 QStringLiteral("同一內容"), f.clock.pcNow()}));
         QCOMPARE(f.count(QStringLiteral("select count(*) from msg")), 2);
         QCOMPARE(f.count(QStringLiteral("select count(*) from mailmsg")), 1);
         // Both copies stay in the backup although they carry the same second.
@@ -261,9 +280,10 @@ private Q_SLOTS:
         MailboxFixture f(QStringLiteral("sqlite"), QStringLiteral("fwd"));
         MailboxRules bob = f.rules(MailboxFixture::Bob);
         f.prompter.answerNext(Prompter::No);
-        QVERIFY(bob.forward({MailboxFixture::Bob, MailboxFixture::Cid}, MailboxFixture::Ann, QStringLiteral("轉"),
-                            QStringLiteral("本文")));
-        QCOMPARE(f.prompter.texts, (QStringList{QStringLiteral("是否確定寄給自己"), QStringLiteral("你的郵件已轉寄完成")}));
+        QVERIFY(bob.forward({MailboxFixture::Bob, MailboxFixture::Cid}, MailboxFixture::Ann,
+                            QStringLiteral("轉"), QStringLiteral("本文")));
+        QCOMPARE(f.prompter.texts,
+                 (QStringList{QStringLiteral("是否確定寄給自己"), QStringLiteral("你的郵件已轉寄完成")}));
         QCOMPARE(f.count(QStringLiteral("select count(*) from msg where recv_user_id = 'u4100004'")), 1);
         QCOMPARE(f.count(QStringLiteral("select count(*) from msg where recv_user_id = 'u3100003'")), 0);
     }
@@ -291,7 +311,8 @@ private Q_SLOTS:
         stolen.msg_key = key;
         stolen.read_ok = QStringLiteral("Y");
         cid.deleteMails({stolen});
-        cid.deleteBackup({BackupRow{QString(), MailboxFixture::Bob, QString(), QString(), key, QStringLiteral("Y"), QString()}});
+        cid.deleteBackup({BackupRow{QString(), MailboxFixture::Bob, QString(), QString(), key,
+                                    QStringLiteral("Y"), QString()}});
         QCOMPARE(f.flag(key, "delete_code"), QString());
         QCOMPARE(f.flag(key, "cancel_yn"), QString());
         stolen.recv_user_id = MailboxFixture::Bob;
@@ -305,12 +326,14 @@ private Q_SLOTS:
         MailboxFixture f(QStringLiteral("sqlite"), QStringLiteral("upgrade"));
         for (const char *t : {"mailtmp", "comlisttmp"})
             MailboxFixture::exec(f.local(), QStringLiteral("drop table ") + QLatin1String(t));
-        MailboxFixture::exec(f.local(), QStringLiteral("create table mailtmp (end_time varchar(30), issue_user_id "
-                                                       "varchar(8), recv_user_id varchar(8), msg_desc varchar(60), "
-                                                       "msg_memo text, primary key (end_time, issue_user_id))"));
+        MailboxFixture::exec(f.local(),
+                             QStringLiteral("create table mailtmp (end_time varchar(30), issue_user_id "
+                                            "varchar(8), recv_user_id varchar(8), msg_desc varchar(60), "
+                                            "msg_memo text, primary key (end_time, issue_user_id))"));
         MailboxFixture::exec(f.local(), QStringLiteral("create table comlisttmp (issue_user_id varchar(8), "
                                                        "recv_user_id varchar(8), recv_nick varchar(20))"));
-        MailboxFixture::exec(f.local(), QStringLiteral("insert into mailtmp values ('t', 'u2100002', 'u3100003', 's', 'b')"));
+        MailboxFixture::exec(
+            f.local(), QStringLiteral("insert into mailtmp values ('t', 'u2100002', 'u3100003', 's', 'b')"));
         QVERIFY(f.rules(MailboxFixture::Ann).prepareTables());
         for (const char *c : {"recv_code", "msg_key", "recv_time"})
             QVERIFY(f.local().columnsOf(QStringLiteral("mailtmp")).contains(QLatin1String(c)));

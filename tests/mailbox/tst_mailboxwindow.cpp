@@ -26,16 +26,17 @@ void accepted(MailboxFixture &f, const QString &to, int n, const QString &subjec
 {
     Transaction tx(f.central());
     for (int i = 0; i < n; ++i)
-        MailboxFixture::exec(f.central(),
-                             QStringLiteral("insert into msg (msg_type, msg_key, recv_bran_comp, recv_user_id, end_time, "
-                                            "msg_desc, issue_user_id, issue_bran_comp, recv_code, src_msg_key) values "
-                                            "('I', :k, :c, :u, :t, :s, 'u2100002', '100002', 'Y', :src)"),
-                             {{QStringLiteral("k"), QStringLiteral("F%1").arg(i, 6, 10, QLatin1Char('0'))},
-                              {QStringLiteral("c"), to.mid(2)},
-                              {QStringLiteral("u"), to},
-                              {QStringLiteral("t"), f.clock.pcNow()},
-                              {QStringLiteral("s"), subject},
-                              {QStringLiteral("src"), QStringLiteral("IF%1").arg(i, 6, 10, QLatin1Char('0'))}});
+        MailboxFixture::exec(
+            f.central(),
+            QStringLiteral("insert into msg (msg_type, msg_key, recv_bran_comp, recv_user_id, end_time, "
+                           "msg_desc, issue_user_id, issue_bran_comp, recv_code, src_msg_key) values "
+                           "('I', :k, :c, :u, :t, :s, 'u2100002', '100002', 'Y', :src)"),
+            {{QStringLiteral("k"), QStringLiteral("F%1").arg(i, 6, 10, QLatin1Char('0'))},
+             {QStringLiteral("c"), to.mid(2)},
+             {QStringLiteral("u"), to},
+             {QStringLiteral("t"), f.clock.pcNow()},
+             {QStringLiteral("s"), subject},
+             {QStringLiteral("src"), QStringLiteral("IF%1").arg(i, 6, 10, QLatin1Char('0'))}});
     tx.commit();
 }
 
@@ -109,10 +110,12 @@ private Q_SLOTS:
         const QStringList pdfs = QDir(m_pdf.path()).entryList({QStringLiteral("*.pdf")});
         QCOMPARE(pdfs.size(), 1);
         QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QDir(m_pdf.path()).filePath(pdfs.first()), QStringLiteral("-")});
+        p.start(QStringLiteral("pdftotext"),
+                {QDir(m_pdf.path()).filePath(pdfs.first()), QStringLiteral("-")});
         QVERIFY(p.waitForFinished(30000));
         const QString text = QString::fromUtf8(p.readAllStandardOutput());
-        for (const char *expected : {"寄件者：", "收件者：", "主", "對帳通知", "u2100002", "<b>本月</b>對帳單已寄出"})
+        for (const char *expected :
+             {"寄件者：", "收件者：", "主", "對帳通知", "u2100002", "<b>本月</b>對帳單已寄出"})
             QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(text));
         Settings::instance().set(QStringLiteral("print/pdf_folder"), QString());
 
@@ -141,7 +144,8 @@ private Q_SLOTS:
         // No program: nothing is asked and nothing written.
         QVERIFY(!MailProgram::createDesktopEntry());
         QVERIFY(prompter.texts.isEmpty());
-        QCOMPARE(MailProgram::desktopEntryPath(), QDir(home.path()).filePath(QStringLiteral("桌面/postx.desktop")));
+        QCOMPARE(MailProgram::desktopEntryPath(),
+                 QDir(home.path()).filePath(QStringLiteral("桌面/postx.desktop")));
 
         QFile exe(WinPath::mapForWriting(MailProgram::WindowsPath));
         QVERIFY(exe.open(QIODevice::WriteOnly));

@@ -22,10 +22,12 @@ private Q_SLOTS:
     {
         RAVO_REQUIRE(test::postgresAvailable(), "PostgreSQL (RAVO_TEST_PG_URL)");
         test::LibraryFixture f(QStringLiteral("postgresql"), QStringLiteral("demomail"));
-        const DbUrl credentialsUrl = test::freshDatabase(QStringLiteral("postgresql"), QStringLiteral("demomailcred"));
+        const DbUrl credentialsUrl =
+            test::freshDatabase(QStringLiteral("postgresql"), QStringLiteral("demomailcred"));
         const Db credentials = test::openOrFail(credentialsUrl, QStringLiteral("democredentials"));
         DbError e;
-        QVERIFY2(schema::SchemaBuilder(credentials, schema::credentials()).upgrade(&e), qPrintable(e.detail()));
+        QVERIFY2(schema::SchemaBuilder(credentials, schema::credentials()).upgrade(&e),
+                 qPrintable(e.detail()));
         admin::DemoOptions options;
         options.today = f.clock.serverNow().date();
         admin::DemoResult result;
@@ -33,9 +35,10 @@ private Q_SLOTS:
 
         // The demo's mailbox users: the senders of its member mail.
         QStringList users;
-        for (const QSqlRecord &r : f.central().records(QStringLiteral(
-                 "select distinct issue_user_id from msg where msg_type = 'I' and issue_user_id <> 'u0100000' "
-                 "order by issue_user_id")))
+        for (const QSqlRecord &r :
+             f.central().records(QStringLiteral("select distinct issue_user_id from msg where msg_type = 'I' "
+                                                "and issue_user_id <> 'u0100000' "
+                                                "order by issue_user_id")))
             users << Db::text(r.value(0));
         QVERIFY2(users.size() >= 3, qPrintable(users.join(QLatin1Char(','))));
         const QString receiver = users.at(0);
@@ -55,8 +58,8 @@ private Q_SLOTS:
 
         mailbox::MailboxRules out(f.central(), f.local(), f.prompter, sender, sender.mid(2));
         f.prompter.texts.clear();
-        QVERIFY(out.send(mailbox::Compose{receiver, QStringLiteral("端對端測試"), QStringLiteral("第一行\n第二行"),
-                                          f.clock.pcNow()}));
+        QVERIFY(out.send(mailbox::Compose{receiver, QStringLiteral("端對端測試"),
+                                          QStringLiteral("第一行\n第二行"), f.clock.pcNow()}));
         QCOMPARE(f.prompter.texts, QStringList{QStringLiteral("你的郵件已傳送完成")});
 
         poller.start();
@@ -66,8 +69,9 @@ private Q_SLOTS:
 
         f.prompter.texts.clear();
         const auto after = inbox.openInbox(false);
-        QCOMPARE(f.prompter.texts.first(), QStringLiteral("寄件者 :") + sender +
-                                               QStringLiteral("\n主  旨 :端對端測試\n是否確定接收(Yes:接收,No:退回,abort:保留)"));
+        QCOMPARE(f.prompter.texts.first(),
+                 QStringLiteral("寄件者 :") + sender +
+                     QStringLiteral("\n主  旨 :端對端測試\n是否確定接收(Yes:接收,No:退回,abort:保留)"));
         bool found = false;
         for (const MessageRecord &m : after)
             if (m.msg_desc == QStringLiteral("端對端測試")) {

@@ -33,7 +33,8 @@ QByteArray stub(const char *name)
     return QByteArray("#!/bin/sh\necho ran > \"$(dirname \"$0\")/ran-") + name + ".txt\"\n";
 }
 
-bool gpg(const QString &home, const QStringList &args, const QByteArray &input = {}, QByteArray *out = nullptr)
+bool gpg(const QString &home, const QStringList &args, const QByteArray &input = {},
+         QByteArray *out = nullptr)
 {
     QProcess p;
     p.start(QStringLiteral("gpg"), QStringList{QStringLiteral("--homedir"), home, QStringLiteral("--batch"),
@@ -71,11 +72,15 @@ class TestProgramUpdate : public QObject
         f.write(bytes);
         f.close();
         QByteArray sig;
-        gpg(home, {QStringLiteral("--detach-sign"), QStringLiteral("-o"), QStringLiteral("-"), file}, {}, &sig);
+        gpg(home, {QStringLiteral("--detach-sign"), QStringLiteral("-o"), QStringLiteral("-"), file}, {},
+            &sig);
         return sig;
     }
 
-    QString local(const QString &name) const { return QDir(WinPath::map(PdUpdate::ProgramDirectory)).filePath(name); }
+    QString local(const QString &name) const
+    {
+        return QDir(WinPath::map(PdUpdate::ProgramDirectory)).filePath(name);
+    }
 
     void clearProgramDirectory()
     {
@@ -105,15 +110,17 @@ private Q_SLOTS:
         QString whyNot;
         RAVO_REQUIRE(m_server.start(&whyNot), qPrintable(whyNot));
         for (QTemporaryDir *home : {&m_gnupg, &m_otherKey})
-            QVERIFY(gpg(home->path(), {QStringLiteral("--quick-gen-key"), QStringLiteral("Update <update@example.invalid>"),
-                                       QStringLiteral("ed25519"), QStringLiteral("sign"), QStringLiteral("never")}));
+            QVERIFY(gpg(home->path(),
+                        {QStringLiteral("--quick-gen-key"), QStringLiteral("Update <update@example.invalid>"),
+                         QStringLiteral("ed25519"), QStringLiteral("sign"), QStringLiteral("never")}));
         Settings &s = Settings::instance();
         s.set(QStringLiteral("network/ftp_user"), m_server.user());
         s.set(QStringLiteral("network/ftp_password"), m_server.password());
         s.set(QStringLiteral("network/ftp_port"), QString::number(m_server.port()));
         s.set(QStringLiteral("network/ftp_default_address"), QStringLiteral("127.0.0.1"));
         s.set(QStringLiteral("network/update_window_code"), QStringLiteral("735"));
-        s.set(QStringLiteral("network/update_keyring"), QStringLiteral("c:\\ravo\\pub\\proj\\update-keyring.gpg"));
+        s.set(QStringLiteral("network/update_keyring"),
+              QStringLiteral("c:\\ravo\\pub\\proj\\update-keyring.gpg"));
 
         const QByteArray sordesk = stub("sordesk");
         m_server.put(QStringLiteral("/usr/proj/zsordeskx.exe"), sordesk);
@@ -122,7 +129,8 @@ private Q_SLOTS:
         m_server.put(QStringLiteral("/usr/proj/zbilldeskx.exe"), stub("billdesk"));
         // Signed by a key the operator's keyring does not hold.
         m_server.put(QStringLiteral("/usr/proj/zmasterdeskx.exe"), stub("masterdesk"));
-        m_server.put(QStringLiteral("/usr/proj/zmasterdeskx.exe.sig"), sign(stub("masterdesk"), m_otherKey.path()));
+        m_server.put(QStringLiteral("/usr/proj/zmasterdeskx.exe.sig"),
+                     sign(stub("masterdesk"), m_otherKey.path()));
         // A signature of the whole package beside a package cut short.
         const QByteArray recv = stub("recvdesk") + QByteArray(4000, '#') + "\n";
         m_server.put(QStringLiteral("/usr/proj/zrecvdeskx.exe"), recv.left(recv.size() / 2));
@@ -139,8 +147,9 @@ private Q_SLOTS:
     {
         Prompter::setCurrent(nullptr);
         for (QTemporaryDir *home : {&m_gnupg, &m_otherKey})
-            QProcess::execute(QStringLiteral("gpgconf"), {QStringLiteral("--homedir"), home->path(),
-                                                          QStringLiteral("--kill"), QStringLiteral("gpg-agent")});
+            QProcess::execute(QStringLiteral("gpgconf"),
+                              {QStringLiteral("--homedir"), home->path(), QStringLiteral("--kill"),
+                               QStringLiteral("gpg-agent")});
     }
 
     void entriesInOrder()
@@ -165,12 +174,16 @@ private Q_SLOTS:
         using D = ProgramUpdate::Download;
         QTest::newRow("signed package runs") << 0 << "zsordeskx.exe" << int(D::Started) << "ran-sordesk.txt";
         QTest::newRow("missing signature") << 1 << "zbilldeskx.exe" << int(D::Refused) << "ran-billdesk.txt";
-        QTest::newRow("signed by an unknown key") << 2 << "zmasterdeskx.exe" << int(D::Refused) << "ran-masterdesk.txt";
+        QTest::newRow("signed by an unknown key")
+            << 2 << "zmasterdeskx.exe" << int(D::Refused) << "ran-masterdesk.txt";
         QTest::newRow("truncated download") << 3 << "zrecvdeskx.exe" << int(D::Refused) << "ran-recvdesk.txt";
-        QTest::newRow("changed after signing") << 4 << "zpaydeskx.exe" << int(D::Refused) << "ran-paydesk.txt";
-        QTest::newRow("no such package on the server") << 10 << "ztradedeskx.exe" << int(D::Refused) << "ran-tradedesk.txt";
+        QTest::newRow("changed after signing")
+            << 4 << "zpaydeskx.exe" << int(D::Refused) << "ran-paydesk.txt";
+        QTest::newRow("no such package on the server")
+            << 10 << "ztradedeskx.exe" << int(D::Refused) << "ran-tradedesk.txt";
         QTest::newRow("entry without a package") << 7 << "" << int(D::Nothing) << "";
-        QTest::newRow("portal's own package") << 15 << "zlobbyx.exe" << int(D::PortalReplaced) << "ran-lobby.txt";
+        QTest::newRow("portal's own package")
+            << 15 << "zlobbyx.exe" << int(D::PortalReplaced) << "ran-lobby.txt";
     }
     void download()
     {
@@ -254,11 +267,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("windowOpened");
         QTest::addColumn<QStringList>("asked");
-        QTest::newRow("ordinary PC never opens the FTP window") << false << int(Prompter::No) << false << QStringList();
-        QTest::newRow("special PC choosing the web site") << true << int(Prompter::Yes) << false
-                                                          << QStringList{QStringLiteral("是否經由網站更新? Yes-網站, No-Unix")};
-        QTest::newRow("special PC choosing the server") << true << int(Prompter::No) << true
-                                                        << QStringList{QStringLiteral("是否經由網站更新? Yes-網站, No-Unix")};
+        QTest::newRow("ordinary PC never opens the FTP window")
+            << false << int(Prompter::No) << false << QStringList();
+        QTest::newRow("special PC choosing the web site")
+            << true << int(Prompter::Yes) << false
+            << QStringList{QStringLiteral("是否經由網站更新? Yes-網站, No-Unix")};
+        QTest::newRow("special PC choosing the server")
+            << true << int(Prompter::No) << true
+            << QStringList{QStringLiteral("是否經由網站更新? Yes-網站, No-Unix")};
     }
     void routes()
     {
@@ -299,7 +315,8 @@ private Q_SLOTS:
         m_prompter.texts.clear();
         PortalUpdate::manualReset();
         QVERIFY(!QFile::exists(keyFile));
-        QCOMPARE(m_prompter.texts, QStringList{QStringLiteral("設定完畢.請自行將程式解壓縮到c:\\ravo\\pub\\proj\\")});
+        QCOMPARE(m_prompter.texts,
+                 QStringList{QStringLiteral("設定完畢.請自行將程式解壓縮到c:\\ravo\\pub\\proj\\")});
     }
 };
 
