@@ -74,6 +74,9 @@ LobbyMainWindow::LobbyMainWindow(QWidget *parent) : QMainWindow(parent)
     setAccessibleName(PortalLogin::Title);
     buildUi();
     m_notices = new NoticeBoard(this);
+    // Queued: the clicked notice slides out while the mailbox is open.
+    connect(m_notices, &NoticeBoard::mailboxRequested, this, &LobbyMainWindow::openMailbox,
+            Qt::QueuedConnection);
     WindowPlacement::manage(this, QStringLiteral("lobby"));
 }
 
@@ -256,7 +259,8 @@ void LobbyMainWindow::openMailbox()
 {
     const SessionContext &ctx = SessionContext::current();
     Connections &c = Connections::instance();
-    mailbox::MailboxWindow window(c.db(Connections::DBS0), c.db(Connections::DBS2), ctx.user_id, ctx.bran_comp, this);
+    mailbox::MailboxWindow window(c.db(Connections::DBS0), c.db(Connections::DBS2), ctx.user_id,
+                                  ctx.bran_comp, this);
     if (window.start())
         window.exec();
 }
