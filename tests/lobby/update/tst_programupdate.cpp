@@ -285,24 +285,36 @@ private Q_SLOTS:
         m_prompter.texts.clear();
         if (specialPc)
             m_prompter.answerNext(Prompter::Answer(answer));
-        bool opened = false, web = false, closing = false;
+        bool opened = false, web = false, closing = false, ended = false;
+        clearProgramDirectory();
         QTimer watch;
+        // On the update server the operator takes the portal's own package.
         connect(&watch, &QTimer::timeout, this, [&opened] {
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (w->objectName() == QLatin1String("updateWindow") && w->isVisible()) {
-                    opened = true;
-                    w->close();
-                }
+            auto *w = qobject_cast<UpdateWindow *>(QApplication::activeModalWidget());
+            if (!w || opened)
+                return;
+            opened = true;
+            QTest::mouseClick(w->connectButton(), Qt::LeftButton);
+            w->choose(15);
+            QTest::mouseClick(w->downloadButton(), Qt::LeftButton);
+            if (w->isVisible())
+                w->reject();
         });
         watch.start(50);
         PortalUpdate::Hooks hooks;
         hooks.openWebSite = [&web] { return web = true; };
         hooks.closeSoon = [&closing] { closing = true; };
+        hooks.checkOutAndEnd = [&ended] { ended = true; };
         PortalUpdate::run(nullptr, specialPc, hooks);
         watch.stop();
         QCOMPARE(opened, windowOpened);
         QCOMPARE(web, !windowOpened);
         QCOMPARE(closing, !windowOpened);
+        // The portal's own package ran and the portal is told to check out and end.
+        QCOMPARE(ended, windowOpened);
+        if (windowOpened)
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(local(QStringLiteral("ran-lobby.txt"))), 10000);
+        QVERIFY(!PdUpdate::instance().isConnected());
         QCOMPARE(m_prompter.texts, asked);
     }
 
