@@ -65,8 +65,9 @@ bool writeMailbox(const Db &central, const QDate &today, DbError *error)
     std::vector<MailUser> users;
     for (const QSqlRecord &r : central.records(
              QStringLiteral("select user_id, bran_comp, mail_nick, mail_group, mail_comp from ssuser where "
-                            "reg_for_mail = 'Y' and user_id like 'u0%' and bran_comp <> '200009' and "
-                            "bran_comp in (select comp_no from fctycomp) order by user_id"),
+                            "reg_for_mail = 'Y' and bran_comp <> '100000' and bran_comp <> '200009' order by "
+                            "case when bran_comp in (select comp_no from fctycomp) then 0 else 1 end, "
+                            "case when user_id like 'u0%' then 0 else 1 end, user_id"),
              {}, error, "demo: mailbox users"))
         users.push_back({Db::text(r.value(0)), Db::text(r.value(1)), Db::text(r.value(2)),
                          Db::text(r.value(3)), Db::text(r.value(4))});
