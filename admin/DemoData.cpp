@@ -2,6 +2,7 @@
 #include "admin/DemoBuilder.h"
 
 #include "admin/DemoClaims.h"
+#include "admin/DemoMailbox.h"
 #include "admin/DemoCompany.h"
 #include "admin/DemoInvoices.h"
 #include "admin/DemoQuotations.h"
@@ -382,7 +383,8 @@ bool DemoBuilder::run(DbError *error)
     // The company-data windows' requests and joint-purchase slips sit on the rows written above.
     if (!demo::writeCompanyRequests(m_central, m_today, error) ||
         !demo::writeJointPurchaseSlips(m_central, m_today, error) ||
-        !demo::writeUninvoicedRecords(m_central, m_today, error))
+        !demo::writeUninvoicedRecords(m_central, m_today, error) ||
+        !demo::writeMailbox(m_central, m_today, error))
         return false;
     if (!demo::writeQuotations(m_central, m_today, error))
         return false;

@@ -17,9 +17,12 @@
 #include "lobby/notices/NoticeBoard.h"
 #include "lobby/notices/PortalTimers.h"
 #include "lobby/notices/TextViewer.h"
+#include "lobby/update/PortalUpdate.h"
+#include "mailbox/MailboxWindow.h"
 #include "platform/Settings.h"
 #include "platform/WinPath.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -72,6 +75,9 @@ LobbyMainWindow::LobbyMainWindow(QWidget *parent) : QMainWindow(parent)
     setAccessibleName(PortalLogin::Title);
     buildUi();
     m_notices = new NoticeBoard(this);
+    // Queued: the clicked notice slides out while the mailbox is open.
+    connect(m_notices, &NoticeBoard::mailboxRequested, this, &LobbyMainWindow::openMailbox,
+            Qt::QueuedConnection);
     WindowPlacement::manage(this, QStringLiteral("lobby"));
 }
 
@@ -122,7 +128,16 @@ void LobbyMainWindow::buildUi()
     connect(m_panel, &LaunchPanel::exitRequested, this, &QWidget::close);
     connect(m_panel, &LaunchPanel::textFileRequested, this,
             [this](const QString &path) { TextViewer::showFile(path, this); });
-    connect(m_panel, &LaunchPanel::updateRequested, this, [] { openWebSite(); });
+    connect(m_panel, &LaunchPanel::updateRequested, this, &LobbyMainWindow::runUpdate);
+    connect(m_panel, &LaunchPanel::mailboxRequested, this, &LobbyMainWindow::openMailbox);
+    auto *manualUpdate = new QAction(QStringLiteral("手動更新設定"), this);
+    manualUpdate->setObjectName(QStringLiteral("manualUpdateAction"));
+    central->addAction(manualUpdate);
+    central->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(manualUpdate, &QAction::triggered, this, [this] {
+        PortalUpdate::manualReset();
+        close();
+    });
     connect(m_panel, &LaunchPanel::authCodeRegistrationRequested, this, [this] {
         claims::AuthCodeDialog dialog(this);
         dialog.exec();
@@ -195,6 +210,7 @@ LobbyMainWindow::StartOutcome LobbyMainWindow::startUp()
         return StartOutcome::Ended;
 
     const SessionContext &ctx = SessionContext::current();
+    m_specialPc = result.specialPc;
     setWindowTitle(result.caption);
     WindowPlacement::place(this, QStringLiteral("lobby"));
     m_company->setText(QLatin1Char('[') + ctx.bran_comp + QStringLiteral("] ") + ctx.bran_name +
@@ -206,6 +222,7 @@ LobbyMainWindow::StartOutcome LobbyMainWindow::startUp()
     launcher.setPasswordMustChange(DbLogin::instance().mustChangePassword(m_login.userId()));
     m_panel->setEnabled(true);
     m_panel->setLoggedIn(true);
+    m_panel->setMailboxAvailable(true);
     showStatus(QString());
     startTimers();
 
@@ -230,6 +247,7 @@ void LobbyMainWindow::startTimers()
         m_footer->setPalette(palette);
     });
     connect(m_timers, &PortalTimers::noticeDue, m_notices, &NoticeBoard::showNotice);
+    connect(m_timers, &PortalTimers::mailboxOpenDue, this, &LobbyMainWindow::openMailbox);
     connect(m_timers, &PortalTimers::announcementDue, this, [this](const Announcement &announcement) {
         AnnouncementWindow window(PortalLogin::Title, announcement,
                                   Connections::instance().db(Connections::DBS0), this);
@@ -241,6 +259,30 @@ void LobbyMainWindow::startTimers()
         close();
     });
     m_timers->start(SessionContext::current().start_time_local);
+}
+
+void LobbyMainWindow::openMailbox()
+{
+    const SessionContext &ctx = SessionContext::current();
+    Connections &c = Connections::instance();
+    mailbox::MailboxWindow window(c.db(Connections::DBS0), c.db(Connections::DBS2), ctx.user_id,
+                                  ctx.bran_comp, this);
+    if (window.start())
+        window.exec();
+}
+
+void LobbyMainWindow::runUpdate()
+{
+    PortalUpdate::Hooks hooks;
+    hooks.openWebSite = [] { return openWebSite(); };
+    hooks.closeSoon = [this] {
+        if (m_timers)
+            m_timers->setClosingAfterUpdate();
+        else
+            close();
+    };
+    hooks.checkOutAndEnd = [this] { close(); };
+    PortalUpdate::run(this, m_specialPc, hooks);
 }
 
 void LobbyMainWindow::checkOut()

@@ -41,6 +41,11 @@ public:
     const PortalLogin &login() const { return m_login; }
     QString statusText() const;
 
+    // "E-mail信箱", and once after start-up: the platform mailbox, modally.
+    void openMailbox();
+    // "版本更新".
+    void runUpdate();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -63,6 +68,7 @@ private:
     QLabel *m_footerNotice = nullptr;
     QLabel *m_footer = nullptr;
     bool m_checkedOut = false;
+    bool m_specialPc = false;
 };
 
 } // namespace ravo::lobby

@@ -45,6 +45,7 @@ SlideInNotice *NoticeBoard::showNotice(const Notice &notice)
     if (m_stepMs >= 0)
         w->setTimings(m_stepMs, m_displayMs);
     w->setDontShowAgain(m_dontShowAgain);
+    connect(w, &SlideInNotice::mailClicked, this, &NoticeBoard::mailboxRequested);
     // The lowest free place in the stack: notices never cover each other, and a place a notice has
     // left is taken again before the stack grows.
     QList<QPair<int, int>> taken; // offset, height

@@ -32,6 +32,10 @@ public:
 
     QList<SlideInNotice *> openNotices() const;
 
+Q_SIGNALS:
+    // A click on a mail notice ("你有新郵件"): the portal opens the mailbox.
+    void mailboxRequested();
+
 public Q_SLOTS:
     SlideInNotice *showNotice(const ravo::lobby::Notice &notice);
     // Frees every open notice (the portal is ending).

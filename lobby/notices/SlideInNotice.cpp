@@ -32,8 +32,8 @@ QStyle::StandardPixmap iconFor(int kind)
 } // namespace
 
 SlideInNotice::SlideInNotice(const Notice &notice, int displaySec, QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                          Qt::WindowDoesNotAcceptFocus),
+    : QWidget(parent,
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       m_notice(notice)
 {
     setObjectName(QStringLiteral("slideInNotice"));
@@ -192,6 +192,8 @@ void SlideInNotice::mousePressEvent(QMouseEvent *event)
         }
     }
     leave();
+    if (m_notice.isMail())
+        Q_EMIT mailClicked();
 }
 
 } // namespace ravo::lobby

@@ -49,6 +49,8 @@ public:
 Q_SIGNALS:
     // The user answered Yes to "不再顯示" (after the handler ran).
     void dontShowAgainChosen(const ravo::lobby::Notice &notice);
+    // A mail notice was clicked: the user wants to see the mail.
+    void mailClicked();
 
 protected:
     void showEvent(QShowEvent *event) override;

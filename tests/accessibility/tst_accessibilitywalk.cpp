@@ -3,6 +3,7 @@
 #include "foundation/dialogs/HelpWindow.h"
 #include "foundation/dialogs/OptionChooser.h"
 #include "foundation/dialogs/TimedNotice.h"
+#include "foundation/download/PdUpdate.h"
 #include "foundation/report/ReportLayout.h"
 #include "foundation/report/ReportOutput.h"
 #include "foundation/report/ReportPreview.h"
@@ -24,6 +25,9 @@
 #include "lobby/notices/AnnouncementWindow.h"
 #include "lobby/notices/SlideInNotice.h"
 #include "lobby/notices/TextViewer.h"
+#include "lobby/update/UpdateWindow.h"
+#include "mailbox/AddressBookPanel.h"
+#include "mailbox/MailboxWindow.h"
 #include "orders/OrderWindow.h"
 #include "slips/SlipPrintWindow.h"
 #include "orders/OrderProfiles.h"
@@ -83,10 +87,38 @@ struct WindowCase
 
 const QString kSlipNo = QStringLiteral("110101000001");
 
+// The update window binds the rules it is given for its whole life.
+struct UpdateHolder
+{
+    ScriptedPrompter prompter;
+    lobby::ProgramUpdate update{PdUpdate::instance(), prompter};
+};
+
 template <typename W> W *shown(W *window)
 {
     window->show();
     return window;
+}
+
+// The mailbox of a registered user with one accepted mail, on the panel `show` brings up.
+QWidget *mailbox(OrdersFixture &f, const std::function<void(mailbox::MailboxWindow &)> &show)
+{
+    f.central().run(QStringLiteral("insert into ssuser (user_id, user_name, bran_comp, mail_nick, mail_group, "
+                                   "mail_comp, reg_for_mail) values ('u2100002', 'ann', '100002', 'a', 'g', 'c', 'Y')"));
+    f.central().run(QStringLiteral("insert into msg (msg_type, msg_key, recv_bran_comp, recv_user_id, msg_desc, "
+                                   "issue_user_id, issue_bran_comp, recv_code) values ('I', '100003000001', '100002', "
+                                   "'u2100002', 's', 'u3100003', '100003', 'Y')"));
+    auto *w = new mailbox::MailboxWindow(f.central(), f.local(), QStringLiteral("u2100002"), QStringLiteral("100002"));
+    w->start();
+    w->show();
+    show(*w);
+    return w;
+}
+
+mailbox::AddressBookPanel *book(mailbox::MailboxWindow &w)
+{
+    w.showAddressBook();
+    return w.findChild<mailbox::AddressBookPanel *>();
 }
 
 // Every window of the three programs: a window added later adds its line here.
@@ -95,6 +127,21 @@ const QList<WindowCase> &windows()
     static const QList<WindowCase> list{
         // lobbyx
         {"lobbyx: portal", [](OrdersFixture &) { return shown(new lobby::LobbyMainWindow); }},
+        {"lobbyx: mailbox inbox", [](OrdersFixture &f) { return mailbox(f, [](auto &) {}); }},
+        {"lobbyx: mailbox reading", [](OrdersFixture &f) { return mailbox(f, [](auto &w) { w.showReading(mailbox::MailboxWindow::Panel::Inbox, 0); }); }},
+        {"lobbyx: mailbox compose", [](OrdersFixture &f) { return mailbox(f, [](auto &w) { w.showCompose(); }); }},
+        {"lobbyx: mailbox sent backup", [](OrdersFixture &f) { return mailbox(f, [](auto &w) { w.showBackup(); }); }},
+        {"lobbyx: mailbox notepad", [](OrdersFixture &f) { return mailbox(f, [](auto &w) { w.showNotepad(); }); }},
+        {"lobbyx: mailbox address book", [](OrdersFixture &f) { return mailbox(f, [](auto &w) { book(w); }); }},
+        {"lobbyx: mailbox new contact", [](OrdersFixture &f) { return mailbox(f, [](auto &w) { book(w)->showNewContact(QString()); }); }},
+        {"lobbyx: mailbox directory", [](OrdersFixture &f) { return mailbox(f, [](auto &w) { book(w)->showDirectory(); }); }},
+        {"lobbyx: mailbox entries to a member", [](OrdersFixture &f) { return mailbox(f, [](auto &w) { book(w)->showSendEntries(); }); }},
+        {"lobbyx: mailbox personal data", [](OrdersFixture &f) { return mailbox(f, [](auto &w) { book(w)->showPersonalData(); }); }},
+        {"lobbyx: update window",
+         [](OrdersFixture &) {
+             static UpdateHolder holder;
+             return shown(new lobby::UpdateWindow(QStringLiteral("凱泓宇--商流協作共享網"), holder.update));
+         }},
         {"lobbyx: login dialog",
          [](OrdersFixture &) {
              return shown(new lobby::LoginDialog([](const lobby::TypedLogin &) { return false; }));

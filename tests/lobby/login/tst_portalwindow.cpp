@@ -14,6 +14,7 @@
 #include "lobby/LoginDialog.h"
 #include "lobby/launch/LaunchPanel.h"
 #include "lobby/notices/AnnouncementWindow.h"
+#include "mailbox/MailboxWindow.h"
 #include "platform/ConfigFile.h"
 #include "platform/WinPath.h"
 #include "tests/common/TestDatabases.h"
@@ -73,8 +74,11 @@ void answerLoginDialog(const QList<TypedLogin> &entries)
     timer->start();
 }
 
+// How often the mailbox came up over the portal (once after start-up) and was left with "登出".
+int mailboxOpenings = 0;
+
 // The demo has a system announcement for every user: the portal shows it modally a few seconds after
-// the login, and the user confirms it.
+// the login, and the user confirms it. The mailbox opens once after it; the user leaves it with "登出".
 void confirmAnnouncements(QObject *owner)
 {
     auto *timer = new QTimer(owner);
@@ -83,6 +87,11 @@ void confirmAnnouncements(QObject *owner)
         auto *window = qobject_cast<AnnouncementWindow *>(QApplication::activeModalWidget());
         if (window && window->isVisible())
             window->findChild<QPushButton *>(QStringLiteral("confirmButton"))->click();
+        auto *box = qobject_cast<mailbox::MailboxWindow *>(QApplication::activeModalWidget());
+        if (box && box->isVisible()) {
+            ++mailboxOpenings;
+            box->button(QStringLiteral("logoutButton"))->click();
+        }
     });
     timer->start();
 }
@@ -250,8 +259,9 @@ void TestPortalWindow::wrongPasswordKeepsTheDialogThenTheSupplierStartsTheOrderD
     QVERIFY(cmdline.open(QIODevice::ReadOnly));
     QVERIFY(!cmdline.readAll().contains(m_supplier.password.toUtf8()));
 
-    // The announcement came up over the portal and was confirmed.
+    // The announcement came up over the portal and was confirmed; the mailbox opened once.
     QTRY_COMPARE_WITH_TIMEOUT(central(unread, user).toInt(), 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(mailboxOpenings, 1, 30000);
 
     window.close();
     QCOMPARE(central(openRuns.arg(QStringLiteral("lobby")), user).toInt(), 0);

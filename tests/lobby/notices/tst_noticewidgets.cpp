@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -176,10 +177,13 @@ private Q_SLOTS:
 
         NoticeBoard board;
         board.setTimings(1, 60000);
+        QSignalSpy mailbox(&board, &NoticeBoard::mailboxRequested);
         SlideInNotice *notice = board.showNotice(plain(QStringLiteral("點我"), type));
         const QPointer<SlideInNotice> alive(notice);
         QTRY_COMPARE(notice->phase(), SlideInNotice::Phase::Staying);
         QTest::mouseClick(notice, Qt::LeftButton);
+        // Only a mail notice asks for the mailbox.
+        QCOMPARE(mailbox.count(), type == QLatin1String("I") ? 1 : 0);
         QCOMPARE(f.prompter.texts,
                  asked ? QStringList{QStringLiteral("是否不再顯示此提示訊息?(Yes:不再提示,No:繼續提示)")}
                        : QStringList());
