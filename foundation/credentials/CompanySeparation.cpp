@@ -120,11 +120,13 @@ QList<Protected> protectedTables()
         {"apdet1", readWrite(linkOf(QStringLiteral("apdet1")), false, false, false)},
         {"apcutm", readWrite(linkOf(QStringLiteral("apcutm")), false, false, false)},
         {"ivmast", readWrite(linkOf(QStringLiteral("ivmast")), false, false, false)},
-        // Messages: what the company received or sent; it sends only under its own name, and removes
-        // only notices addressed to it.
+        // Messages: what the company received or sent; it sends only under its own name (or files a
+        // platform receipt for itself), and removes only notices addressed to it.
         {"msg",
          {{"select", sentOrReceived, {}},
-          {"insert", {}, QStringLiteral("issue_bran_comp = %1").arg(kCompany)},
+          // The claim mailing files its receipt in the company's own mailbox under the platform's
+          // name ("100000"): a message the company can only address to itself.
+          {"insert", {}, QStringLiteral("(issue_bran_comp = %1 or (issue_bran_comp = '100000' and recv_bran_comp = %1))").arg(kCompany)},
           {"update", sentOrReceived, sentOrReceived},
           {"delete", received, {}}}},
         {"mailmsg", readWrite(mailOfMessage, true, false, false)},

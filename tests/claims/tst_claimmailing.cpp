@@ -167,16 +167,20 @@ void TestClaimMailing::rowChecks_data()
         row("store received", a, v, "1200010000004", "REG",
             QStringLiteral("此請款單店家已經收件確認( 20261224 101500 ),無法再傳送!"));
         row("not printed", a, v, "1200010000002", "REG", QStringLiteral("必須先列印後,才可傳送!"));
+        // On the server a supplier's login does not see claim slips of links that are not its own
+        // company's, so such a slip reads as not there at all.
+        const bool separated = engine == QLatin1String("postgresql");
+        const QString notThere = QStringLiteral("您輸入的請款資料錯誤!(請確定店碼,廠商編號,請款單號 是否正確?)");
         row("store unknown", QStringLiteral("110109"), v, "1200010000009", "REG",
-            QStringLiteral("您輸入的店碼 不存在"));
+            separated ? notThere : QStringLiteral("您輸入的店碼 不存在"));
         row("store without claim window", QStringLiteral("110102"), v, "1200010000007", "REG",
             QStringLiteral("110102 店 尚未設定請款時間 !"));
         row("outside the claim window", QStringLiteral("110201"), v, "1200010000008", "REG",
             QStringLiteral("目前不是店家設定請款期間,無法再寄請款資料!"));
         row("no link", QStringLiteral("110103"), v, "1200010000010", "REG",
-            QStringLiteral("輸入的[店碼]或[廠商編號]錯誤! 或未授權!"));
+            separated ? notThere : QStringLiteral("輸入的[店碼]或[廠商編號]錯誤! 或未授權!"));
         row("another supplier's link", QStringLiteral("110104"), v, "1200010000011", "REG",
-            QStringLiteral("該請款單不是您所有 , 無法幫您寄出!"));
+            separated ? notThere : QStringLiteral("該請款單不是您所有 , 無法幫您寄出!"));
         row("default claim password", a, QStringLiteral("20001002"), "1200010000005", "REG",
             QStringLiteral("請款密碼不可為預設密碼 52839406! 請修改請款密碼! "));
         row("wrong authentication code", a, v, "1200010000001", "abcd1234",

@@ -172,6 +172,9 @@ private Q_SLOTS:
         QTest::newRow("send under a company's name")
             << "insert into msg (msg_type, msg_key, recv_bran_comp, issue_bran_comp) values ('I', 'N1', :s, :c)"
             << 1 << -1;
+        QTest::newRow("file a platform receipt for a company")
+            << "insert into msg (msg_type, msg_key, recv_bran_comp, issue_bran_comp) values ('T', 'N3', :c, '100000')"
+            << 1 << -1;
         QTest::newRow("read mail texts") << "select msg_memo from mailmsg where src_msg_key = :k" << 1 << 0;
         QTest::newRow("read the company record") << "select fcty_name from imfcty where comp_no = :c" << 1 << 0;
         QTest::newRow("change the company record")

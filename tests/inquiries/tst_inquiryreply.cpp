@@ -195,7 +195,7 @@ void TestInquiryReply::failedSaveLeavesTheSlip()
     // Still held, lock and all, so that it can be saved again.
     QVERIFY(s.reply.isReplying());
     QCOMPARE(locks(f), 1);
-    f.exec(f.central(), f.central().dialect().isPostgreSQL() ? QStringLiteral("drop trigger refuse_update on epuslpm")
+    f.exec(f.owner(), f.owner().dialect().isPostgreSQL() ? QStringLiteral("drop trigger refuse_update on epuslpm")
                                                              : QStringLiteral("drop trigger refuse_update"));
     QVERIFY(s.reply.save());
     QCOMPARE(line(f, 1, QStringLiteral("sub_amt")).toDouble(), 30.0);

@@ -329,23 +329,25 @@ void TestUninvoiced::demoShowsRecords()
     const Db credentials = test::openOrFail(test::freshDatabase(engine, QStringLiteral("uninvdemocred")),
                                             QStringLiteral("democredentials"));
     DbError e;
+    // The demo writes as the operator does, and every supplier's list is read past the companies'
+    // separation, which each supplier's own login would keep it inside.
     QVERIFY2(schema::SchemaBuilder(credentials, schema::credentials()).upgrade(&e), qPrintable(e.detail()));
     admin::DemoOptions options;
     options.today = f.clock.serverNow().date();
     admin::DemoResult result;
     {
-        Transaction a(f.central());
+        Transaction a(f.owner());
         Transaction b(credentials);
-        QVERIFY2(admin::fillDemo(f.central(), credentials, options, &result, &e), qPrintable(e.detail()));
+        QVERIFY2(admin::fillDemo(f.owner(), credentials, options, &result, &e), qPrintable(e.detail()));
         QVERIFY(a.commit());
         QVERIFY(b.commit());
     }
     const auto suppliers =
-        f.central().records(QStringLiteral("select distinct comp_no from fctycomp order by comp_no"));
+        f.owner().records(QStringLiteral("select distinct comp_no from fctycomp order by comp_no"));
     QVERIFY(!suppliers.empty());
     for (const QSqlRecord &s : suppliers) {
         const QString supplier = Db::text(s.value(0));
-        UninvoicedList l(f.central(), f.prompter);
+        UninvoicedList l(f.owner(), f.prompter);
         const QString vendor = l.loadVendor(supplier);
         QCOMPARE(l.query(QStringLiteral("%"), QString(), UninvoicedList::Sort::SlipNo),
                  UninvoicedList::Outcome::Found);
