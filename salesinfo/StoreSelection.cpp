@@ -1,5 +1,7 @@
 #include "salesinfo/StoreSelection.h"
 
+#include "foundation/RowInserts.h"
+
 #include <algorithm>
 
 namespace ravo::salesinfo {
@@ -177,7 +179,7 @@ bool StoreSelection::fillTempTable(const Db &db, const QString &name, const QLis
     if (!db.run(d.createTempTable(name, columns), {}, error, "selected stores"))
         return false;
     const QString table = tempTableRef(d, name);
-    for (const auto &[sql, params] : insertStatements(tempTableRef(d, name), links)) {
+    for (const auto &[sql, params] : insertStatements(d, tempTableRef(d, name), links)) {
         if (!db.run(sql, params, error, "selected stores"))
             return false;
     }
@@ -187,28 +189,16 @@ bool StoreSelection::fillTempTable(const Db &db, const QString &name, const QLis
     return true;
 }
 
-QList<std::pair<QString, Params>> StoreSelection::insertStatements(const QString &table,
+QList<std::pair<QString, Params>> StoreSelection::insertStatements(const SqlDialect &dialect,
+                                                                   const QString &table,
                                                                    const QList<StoreLink> &links)
 {
-    // A supplier may select hundreds of links: a hundred rows a statement keeps the round trips few and
-    // the bound values well under every engine's limit.
-    const int perStatement = 100;
-    QList<std::pair<QString, Params>> out;
-    for (int first = 0; first < links.size(); first += perStatement) {
-        QStringList rows;
-        Params params;
-        for (int i = first; i < std::min<int>(int(links.size()), first + perStatement); ++i) {
-            const QString n = QString::number(i - first);
-            rows << QStringLiteral("(:b%1, :f%1, :n%1)").arg(n);
-            params.insert(QStringLiteral("b") + n, links.at(i).bran_comp);
-            params.insert(QStringLiteral("f") + n, links.at(i).fcty_no);
-            params.insert(QStringLiteral("n") + n, links.at(i).bran_bname);
-        }
-        out.append({QStringLiteral("insert into %1 (bran_comp, fcty_no, bran_bname) values ").arg(table) +
-                        rows.join(QStringLiteral(", ")),
-                    params});
-    }
-    return out;
+    QList<QStringList> rows;
+    rows.reserve(links.size());
+    for (const StoreLink &link : links)
+        rows.append({link.bran_comp, link.fcty_no, link.bran_bname});
+    return insertTextRows(dialect, table,
+                          {QStringLiteral("bran_comp"), QStringLiteral("fcty_no"), QStringLiteral("bran_bname")}, rows);
 }
 
 QString StoreSelection::tempTableRef(const SqlDialect &dialect, const QString &name)

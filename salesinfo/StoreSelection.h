@@ -76,7 +76,7 @@ public:
                               DbError *error);
     static void dropTempTable(const Db &db, const QString &name);
     // The inserts that put `links` into the temporary table, as they are sent.
-    static QList<std::pair<QString, Params>> insertStatements(const QString &table,
+    static QList<std::pair<QString, Params>> insertStatements(const SqlDialect &dialect, const QString &table,
                                                               const QList<StoreLink> &links);
     // How statements name the temporary table ("#tmp1" on SQL Server).
     static QString tempTableRef(const SqlDialect &dialect, const QString &name);

@@ -1,5 +1,7 @@
 #include "summaries/SlipSummary.h"
 
+#include "foundation/RowInserts.h"
+
 #include "foundation/library/ImLib.h"
 #include "platform/Settings.h"
 
@@ -209,29 +211,16 @@ QString SlipSummary::tempTableRef() const
                                                                     : m_setup.tempTable;
 }
 
-QList<std::pair<QString, Params>> SlipSummary::insertStatements(const QString &tempTableRef,
+QList<std::pair<QString, Params>> SlipSummary::insertStatements(const SqlDialect &dialect,
+                                                                const QString &tempTableRef,
                                                                 const QList<SummarySlip> &slips)
 {
-    // Hundreds of slips are common: a hundred rows a statement keeps the round trips few and the bound
-    // values under every engine's limit.
-    const int perStatement = 100;
-    QList<std::pair<QString, Params>> out;
-    for (int first = 0; first < slips.size(); first += perStatement) {
-        QStringList rows;
-        Params params;
-        for (int i = first; i < std::min<int>(int(slips.size()), first + perStatement); ++i) {
-            const QString n = QString::number(i - first);
-            rows << QStringLiteral("(:b%1, :s%1, :n%1)").arg(n);
-            params.insert(QStringLiteral("b") + n, slips.at(i).bran_comp);
-            params.insert(QStringLiteral("s") + n, slips.at(i).slip_no);
-            params.insert(QStringLiteral("n") + n, slips.at(i).bran_bname);
-        }
-        out.append(
-            {QStringLiteral("insert into %1 (bran_comp, slip_no, bran_bname) values ").arg(tempTableRef) +
-                 rows.join(QStringLiteral(", ")),
-             params});
-    }
-    return out;
+    QList<QStringList> rows;
+    rows.reserve(slips.size());
+    for (const SummarySlip &slip : slips)
+        rows.append({slip.bran_comp, slip.slip_no, slip.bran_bname});
+    return insertTextRows(dialect, tempTableRef,
+                          {QStringLiteral("bran_comp"), QStringLiteral("slip_no"), QStringLiteral("bran_bname")}, rows);
 }
 
 bool SlipSummary::fillTempTable(DbError *error) const
@@ -241,7 +230,7 @@ bool SlipSummary::fillTempTable(DbError *error) const
     m_db.run(d.dropTempTableIfExists(m_setup.tempTable));
     if (!m_db.run(d.createTempTable(m_setup.tempTable, tempTableColumns(d)), {}, error, "selected slips"))
         return false;
-    for (const auto &[sql, params] : insertStatements(tempTableRef(), m_selected)) {
+    for (const auto &[sql, params] : insertStatements(d, tempTableRef(), m_selected)) {
         if (!m_db.run(sql, params, error, "selected slips"))
             return false;
     }

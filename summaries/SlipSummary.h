@@ -138,8 +138,8 @@ public:
     // The grouped statement over the lines of the slips in `tempTableRef`.
     static SummaryStatement summaryStatement(const SummarySetup &setup, SummaryForm form,
                                              const QString &tempTableRef);
-    // The selected slips into the temporary table, a hundred rows a statement.
-    static QList<std::pair<QString, Params>> insertStatements(const QString &tempTableRef,
+    // The selected slips into the temporary table, as they are sent.
+    static QList<std::pair<QString, Params>> insertStatements(const SqlDialect &dialect, const QString &tempTableRef,
                                                               const QList<SummarySlip> &slips);
     static QString tempTableColumns(const SqlDialect &dialect);
     // Three blanks and the number for every slip; a line longer than NumberLineLength is closed before

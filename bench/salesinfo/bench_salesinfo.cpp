@@ -58,7 +58,7 @@ QList<std::pair<QString, Params>> withLinks(const Db &db, const QString &table, 
                                                       " primary key (bran_comp, fcty_no)")
                                            .arg(d.textType(6), d.textType(8), d.textType(12), d.textType(1))),
               {}});
-    s.append(StoreSelection::insertStatements(table, links));
+    s.append(StoreSelection::insertStatements(d, table, links));
     s.append({QStringLiteral("analyze ") + table, {}});
     s.append({report.sql, report.params});
     s.append({d.dropTempTableIfExists(table), {}});

@@ -166,7 +166,7 @@ int main(int argc, char **argv)
         QList<std::pair<QString, Params>> statements;
         statements.append({d.dropTempTableIfExists(setup.tempTable), {}});
         statements.append({d.createTempTable(setup.tempTable, SlipSummary::tempTableColumns(d)), {}});
-        statements.append(SlipSummary::insertStatements(setup.tempTable, summary.selected()));
+        statements.append(SlipSummary::insertStatements(d, setup.tempTable, summary.selected()));
         statements.append({QStringLiteral("analyze ") + setup.tempTable, {}});
         const SummaryStatement s = SlipSummary::summaryStatement(setup, form, setup.tempTable);
         statements.append({s.sql, s.params});

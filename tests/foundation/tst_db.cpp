@@ -1,4 +1,5 @@
 #include "foundation/Db.h"
+#include "foundation/RowInserts.h"
 #include "tests/common/TestDatabases.h"
 
 #include <QTest>
@@ -74,6 +75,34 @@ private Q_SLOTS:
         const QString nasty = QStringLiteral("x'; drop table t; --");
         QVERIFY(db.run(QStringLiteral("insert into t (k, v) values (:k, 1)"), {{"k", nasty.left(10)}}));
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from t")).toInt(), 2);
+    }
+
+    // A selection of rows goes into a work table whole, whatever its texts hold and however many
+    // rows there are (one array statement on the server, batches elsewhere).
+    void rowInsertsKeepEveryText_data() { engines_data(); }
+    void rowInsertsKeepEveryText()
+    {
+        QFETCH(QString, engine);
+        const Db db = fresh(engine);
+        const SqlDialect &d = db.dialect();
+        QVERIFY(db.run(QStringLiteral("create table w (n %1, a %1, b %1)").arg(d.textType(20))));
+        const QStringList odd{QStringLiteral("a\"b"), QStringLiteral("c\\d"), QStringLiteral("{x,y}"),
+                              QStringLiteral("NULL"), QStringLiteral(" 大同 "), QStringLiteral("'; drop table w; --"),
+                              QString()};
+        QList<QStringList> rows;
+        for (int i = 0; i < 250; ++i)
+            rows.append({QString::number(i), odd.at(i % odd.size()), QStringLiteral("r%1").arg(i)});
+        for (const auto &[sql, params] : insertTextRows(d, QStringLiteral("w"),
+                                                        {QStringLiteral("n"), QStringLiteral("a"), QStringLiteral("b")}, rows))
+            QVERIFY(db.run(sql, params));
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from w")).toInt(), 250);
+        for (int i = 0; i < odd.size(); ++i) {
+            const auto r = db.records(QStringLiteral("select a, b from w where n = :n"), {{"n", QString::number(i)}});
+            QCOMPARE(r.size(), size_t(1));
+            QCOMPARE(r.front().value(0).toString(), odd.at(i));
+            QCOMPARE(r.front().value(1).toString(), QStringLiteral("r%1").arg(i));
+        }
+        QVERIFY(insertTextRows(d, QStringLiteral("w"), {QStringLiteral("n")}, {}).isEmpty());
     }
 
     void textIsTrimmedOfPadding()
