@@ -187,6 +187,18 @@ QVariant Db::bindable(const QVariant &value) const
 std::optional<QSqlQuery> Db::exec(const QString &sql, const Params &params, DbError *error,
                                   const char *where) const
 {
+    return execute(sql, params, error, where, false);
+}
+
+std::optional<QSqlQuery> Db::execWhole(const QString &sql, const Params &params, DbError *error,
+                                       const char *where) const
+{
+    return execute(sql, params, error, where, true);
+}
+
+std::optional<QSqlQuery> Db::execute(const QString &sql, const Params &params, DbError *error, const char *where,
+                                     bool whole) const
+{
     const QString from = QString::fromLatin1(where ? where : "");
     ConnectionHealth &health = ConnectionHealth::instance();
     // The rest of a transaction the loss cut off must not run on a new session as separate writes.
@@ -204,7 +216,7 @@ std::optional<QSqlQuery> Db::exec(const QString &sql, const Params &params, DbEr
         return std::nullopt;
     }
     bool sent = false;
-    std::optional<QSqlQuery> query = attempt(sql, params, &sent, error);
+    std::optional<QSqlQuery> query = attempt(sql, params, whole, &sent, error);
     if (!query)
         return std::nullopt;
     if (query->lastError().type() == QSqlError::NoError) {
@@ -228,7 +240,7 @@ std::optional<QSqlQuery> Db::exec(const QString &sql, const Params &params, DbEr
         // session before carrying it out.
         query.reset();
         if (health.revive(m_name)) {
-            query = attempt(sql, params, &sent, error);
+            query = attempt(sql, params, whole, &sent, error);
             if (!query)
                 return std::nullopt;
             if (query->lastError().type() == QSqlError::NoError) {
@@ -252,7 +264,8 @@ std::optional<QSqlQuery> Db::exec(const QString &sql, const Params &params, DbEr
 
 // One try of a statement. `sent` tells whether it got as far as being executed: a statement whose
 // preparation failed was never carried out.
-std::optional<QSqlQuery> Db::attempt(const QString &sql, const Params &params, bool *sent, DbError *error) const
+std::optional<QSqlQuery> Db::attempt(const QString &sql, const Params &params, bool whole, bool *sent,
+                                     DbError *error) const
 {
     QElapsedTimer timer;
     timer.start();
@@ -263,7 +276,7 @@ std::optional<QSqlQuery> Db::attempt(const QString &sql, const Params &params, b
         !passSecretsOutOfLine(&text, params, &secretSettings, error))
         return std::nullopt;
     QSqlQuery query(database());
-    query.setForwardOnly(true);
+    query.setForwardOnly(!whole);
     bool ok = true;
     *sent = false;
     if (params.isEmpty()) {

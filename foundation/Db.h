@@ -52,6 +52,11 @@ public:
     // for the user (the driver's words stay in driverText and the log).
     std::optional<QSqlQuery> exec(const QString &sql, const Params &params = {}, DbError *error = nullptr,
                                   const char *where = nullptr) const;
+    // The same, with the whole result held at once and open to seek(), at() and size() where the driver
+    // can: for reports of many rows. exec() streams, and on PostgreSQL a streamed result costs the
+    // driver one result structure per row.
+    std::optional<QSqlQuery> execWhole(const QString &sql, const Params &params = {}, DbError *error = nullptr,
+                                       const char *where = nullptr) const;
     bool run(const QString &sql, const Params &params = {}, DbError *error = nullptr,
              const char *where = nullptr) const;
     int affected(const QString &sql, const Params &params = {}, DbError *error = nullptr,
@@ -86,7 +91,9 @@ public:
 private:
     QVariant bindable(const QVariant &value) const;
     bool beginOnServer() const;
-    std::optional<QSqlQuery> attempt(const QString &sql, const Params &params, bool *sent,
+    std::optional<QSqlQuery> execute(const QString &sql, const Params &params, DbError *error, const char *where,
+                                     bool whole) const;
+    std::optional<QSqlQuery> attempt(const QString &sql, const Params &params, bool whole, bool *sent,
                                      DbError *error) const;
     bool passSecretsOutOfLine(QString *sql, const Params &params, QStringList *settings,
                               DbError *error) const;

@@ -143,7 +143,7 @@ ReportResult ItemRanking::run(Request &request, Field *focus)
         request.dateTo = request.dateFrom;
 
     DbError error;
-    const std::unique_ptr<RowsSource> raw =
+    const std::unique_ptr<ReportSource> raw =
         SalesReports::readRows(m_db, statement(request, m_db.dialect(), count), &error);
     if (error) {
         m_prompter.show(error.text(), Prompter::Ok, Prompter::Error);

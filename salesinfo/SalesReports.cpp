@@ -56,36 +56,32 @@ QString periodSalesSql(const QString &source, const QString &tempTable, bool mon
              monthly ? QStringLiteral(" and a.sale_ym like :sale_ym") : QString(), order);
 }
 
-struct ReadRows
+// The item sales and stock list prints an item's own columns on its first line only; the lines of one
+// item follow each other, so a line shows them when the line before is of another item.
+class FirstLineOfItem : public ReportSource
 {
-    QStringList fields;
-    std::vector<QVariantList> rows;
-};
-
-ReadRows readAll(const Db &db, const Statement &statement, DbError *error)
-{
-    ReadRows out;
-    auto q = db.exec(statement.sql, statement.params, error, "sales report");
-    if (!q)
-        return out;
-    const QSqlRecord rec = q->record();
-    for (int i = 0; i < rec.count(); ++i)
-        out.fields << rec.fieldName(i).toLower();
-    while (q->next()) {
-        QVariantList row;
-        row.reserve(rec.count());
-        for (int i = 0; i < rec.count(); ++i) {
-            const QVariant v = q->value(i);
-            // Padding of char columns goes; a missing value of an outer join prints blank.
-            if (v.isNull())
-                row << QVariant();
-            else
-                row << (v.typeId() == QMetaType::QString ? QVariant(Db::text(v)) : v);
-        }
-        out.rows.push_back(std::move(row));
+public:
+    FirstLineOfItem(std::unique_ptr<ReportSource> lines, const QString &itemField, const QStringList &itemColumns)
+        : m_lines(std::move(lines)), m_item(m_lines->fieldIndex(itemField))
+    {
+        for (const QString &f : itemColumns)
+            m_blanked << m_lines->fieldIndex(f);
     }
-    return out;
-}
+    int rowCount() const override { return m_lines->rowCount(); }
+    int fieldIndex(const QString &name) const override { return m_lines->fieldIndex(name); }
+    QVariant value(int row, int field) const override
+    {
+        if (row > 0 && m_blanked.contains(field) &&
+            Db::text(m_lines->value(row, m_item)) == Db::text(m_lines->value(row - 1, m_item)))
+            return QString();
+        return m_lines->value(row, field);
+    }
+
+private:
+    std::unique_ptr<ReportSource> m_lines;
+    int m_item;
+    QList<int> m_blanked;
+};
 
 } // namespace
 
@@ -138,10 +134,12 @@ QString SalesReports::monthTooLateText(const QString &latest)
     return QStringLiteral("您輸入的月份 不可 大於上個月份( ") + latest + QStringLiteral(" )!");
 }
 
-std::unique_ptr<RowsSource> SalesReports::readRows(const Db &db, const Statement &statement, DbError *error)
+std::unique_ptr<ReportSource> SalesReports::readRows(const Db &db, const Statement &statement, DbError *error)
 {
-    ReadRows read = readAll(db, statement, error);
-    return std::make_unique<RowsSource>(read.fields, std::move(read.rows));
+    auto q = db.execWhole(statement.sql, statement.params, error, "sales report");
+    if (!q)
+        return std::make_unique<RowsSource>(QStringList());
+    return std::make_unique<ResultSource>(std::move(*q));
 }
 
 Statement SalesReports::sales28Statement(const QString &tempTable, Sort sort)
@@ -296,33 +294,13 @@ ReportResult SalesReports::itemStock(const QList<StoreLink> &selected)
             itemStockStatement(StoreSelection::tempTableRef(m_db.dialect(), kItemStockTable), todayRoc()));
     if (result.outcome != ReportResult::Outcome::Ready)
         return result;
-    // The item's columns print on its first line only.
-    const RowsSource &src = *result.rows;
-    QStringList fields;
-    for (const char *f :
-         {"item_no", "item_no2", "item_bname", "bran_comp", "bran_bname", "item_spec", "unit_1",
-          "on_hand_qty", "start_date", "end_date", "sale_qty", "ctrl_code3", "ctrl_code4", "today_qty"})
-        fields << QLatin1String(f);
-    std::vector<QVariantList> rows;
-    rows.reserve(size_t(src.rowCount()));
-    QString previous;
-    bool first = true;
-    for (int r = 0; r < src.rowCount(); ++r) {
-        QVariantList row;
-        for (const QString &f : std::as_const(fields))
-            row << src.value(r, src.fieldIndex(f));
-        const QString item = Db::text(row.at(0));
-        if (!first && item == previous)
-            for (int i : {1, 2, 5, 6})
-                row[i] = QString();
-        previous = item;
-        first = false;
-        rows.push_back(std::move(row));
-    }
-    result.rows = std::make_unique<RowsSource>(fields, std::move(rows));
+    result.rows = std::make_unique<FirstLineOfItem>(
+        std::move(result.rows), QStringLiteral("item_no"),
+        QStringList{QStringLiteral("item_no2"), QStringLiteral("item_bname"), QStringLiteral("item_spec"),
+                    QStringLiteral("unit_1")});
     // The heading shows the period of the first line.
-    result.startDate = Db::text(result.rows->value(0, 8));
-    result.endDate = Db::text(result.rows->value(0, 9));
+    result.startDate = Db::text(result.rows->value(0, result.rows->fieldIndex(QStringLiteral("start_date"))));
+    result.endDate = Db::text(result.rows->value(0, result.rows->fieldIndex(QStringLiteral("end_date"))));
     return result;
 }
 

@@ -29,7 +29,7 @@ struct ReportResult
         Ready,
     };
     Outcome outcome = Outcome::Refused;
-    std::unique_ptr<RowsSource> rows;
+    std::unique_ptr<ReportSource> rows;
     QString startDate, endDate; // the sales period the heading prints
     int storeItemCount = 0;     // the ranking's "店總銷售品項 計"
 };
@@ -91,8 +91,9 @@ public:
     static Statement itemStockStatement(const QString &tempTable, const QString &today);
     static Statement realTimeStatement(const QString &tempTable, const RealTimeRange &range);
 
-    // Reads a statement's rows into a report source, every field by its lower-case column name.
-    static std::unique_ptr<RowsSource> readRows(const Db &db, const Statement &statement, DbError *error);
+    // A statement's rows as a report source, every field by its lower-case column name, each value
+    // read when a page needs it.
+    static std::unique_ptr<ReportSource> readRows(const Db &db, const Statement &statement, DbError *error);
 
 private:
     ReportResult run(const QList<StoreLink> &selected, const QString &tempTable, const Statement &statement);

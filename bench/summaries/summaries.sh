@@ -9,6 +9,8 @@ build="${RAVO_BUILD_DIR:-$src/build}"
 scale="${1:-100}"
 bench="$build/bench/summaries/bench_summaries"
 [ -x "$bench" ] || { echo "build first: $bench is missing" >&2; exit 1; }
+# Both sides drop work tables "if exists": their notices are not results.
+export PGOPTIONS="-c client_min_messages=warning"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 if [ -n "${2:-}" ]; then
     exec "$bench" "$2"

@@ -1,6 +1,9 @@
 #include "foundation/report/ReportSource.h"
 
+#include "foundation/Db.h"
+
 #include <QAbstractItemModel>
+#include <QSqlRecord>
 
 namespace ravo {
 
@@ -19,6 +22,51 @@ QVariant RowsSource::value(int row, int field) const
         return {};
     const QVariantList &r = m_rows[size_t(row)];
     return field >= 0 && field < r.size() ? r.at(field) : QVariant();
+}
+
+ResultSource::ResultSource(QSqlQuery query) : m_query(std::move(query))
+{
+    const QSqlRecord rec = m_query.record();
+    for (int i = 0; i < rec.count(); ++i)
+        m_fields << rec.fieldName(i).toLower();
+    m_rows = m_query.size();
+    if (m_rows < 0) // the driver counts only by going there (SQLite keeps what it passes)
+        m_rows = m_query.last() ? m_query.at() + 1 : 0;
+}
+
+int ResultSource::fieldIndex(const QString &name) const
+{
+    return m_fields.indexOf(name);
+}
+
+const QVariantList &ResultSource::row(int row) const
+{
+    for (int slot = 0; slot < 2; ++slot)
+        if (m_cachedRow[slot] == row)
+            return m_cached[slot];
+    const int slot = m_nextSlot;
+    m_nextSlot = 1 - m_nextSlot;
+    QVariantList &values = m_cached[slot];
+    values.clear();
+    m_cachedRow[slot] = row;
+    if (m_query.at() != row && !m_query.seek(row))
+        return values;
+    values.reserve(m_fields.size());
+    for (int i = 0; i < m_fields.size(); ++i) {
+        const QVariant v = m_query.value(i);
+        if (v.isNull())
+            values << QVariant();
+        else
+            values << (v.typeId() == QMetaType::QString ? QVariant(Db::text(v)) : v);
+    }
+    return values;
+}
+
+QVariant ResultSource::value(int r, int field) const
+{
+    if (r < 0 || r >= m_rows || field < 0 || field >= m_fields.size())
+        return {};
+    return row(r).value(field);
 }
 
 ModelSource::ModelSource(QAbstractItemModel *model, const QStringList &fields)

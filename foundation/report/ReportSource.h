@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
 
@@ -35,6 +36,30 @@ public:
 private:
     QStringList m_fields;
     std::vector<QVariantList> m_rows;
+};
+
+// A query result held whole (Db::execWhole), each value read when the report needs it: a long report
+// costs the transfer of its rows, not the conversion of every value, before its first page shows.
+// Fields are the result's column names in lower case; text comes trimmed of padding and a null is an
+// invalid QVariant, as in a RowsSource filled from the same rows.
+class ResultSource : public ReportSource
+{
+public:
+    explicit ResultSource(QSqlQuery query);
+    int rowCount() const override { return m_rows; }
+    int fieldIndex(const QString &name) const override;
+    QVariant value(int row, int field) const override;
+
+private:
+    const QVariantList &row(int row) const;
+
+    mutable QSqlQuery m_query;
+    QStringList m_fields;
+    int m_rows = 0;
+    // Group footers look one row ahead, so a page reads rows r and r + 1 in turn: two are kept.
+    mutable int m_cachedRow[2] = {-1, -1};
+    mutable QVariantList m_cached[2];
+    mutable int m_nextSlot = 0;
 };
 
 // Any item model; fields are the horizontal header texts unless given. A model that fetches lazily

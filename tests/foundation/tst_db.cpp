@@ -1,5 +1,6 @@
 #include "foundation/Db.h"
 #include "foundation/RowInserts.h"
+#include "foundation/report/ReportSource.h"
 #include "tests/common/TestDatabases.h"
 
 #include <QTest>
@@ -103,6 +104,43 @@ private Q_SLOTS:
             QCOMPARE(r.front().value(1).toString(), QStringLiteral("r%1").arg(i));
         }
         QVERIFY(insertTextRows(d, QStringLiteral("w"), {QStringLiteral("n")}, {}).isEmpty());
+    }
+
+    // A report reads a whole result in any order (group footers look ahead, a preview jumps to a page):
+    // every cell is the one the query returned, text without its padding, a null blank.
+    void wholeResultReadsAnyRowInAnyOrder_data() { engines_data(); }
+    void wholeResultReadsAnyRowInAnyOrder()
+    {
+        QFETCH(QString, engine);
+        const Db db = fresh(engine);
+        const SqlDialect &d = db.dialect();
+        QVERIFY(db.run(QStringLiteral("create table w (n %1, code %2, name %3)")
+                           .arg(d.integerType(), d.textType(10), d.textType(20))));
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(db.run(QStringLiteral("insert into w values (:n, :code, :name)"),
+                           {{"n", i}, {"code", QStringLiteral("A%1   ").arg(i)},
+                            {"name", i == 2 ? QVariant(QMetaType(QMetaType::QString)) : QVariant(QStringLiteral("名%1").arg(i))}}));
+        auto q = db.execWhole(QStringLiteral("select n as N, code, name from w order by n"));
+        QVERIFY(q);
+        const ResultSource rows(std::move(*q));
+        QCOMPARE(rows.rowCount(), 5);
+        QCOMPARE(rows.fieldIndex(QStringLiteral("n")), 0);
+        QCOMPARE(rows.fieldIndex(QStringLiteral("name")), 2);
+        QCOMPARE(rows.fieldIndex(QStringLiteral("nosuch")), -1);
+        for (int r : {3, 0, 4, 3, 1, 2, 0}) {
+            QCOMPARE(rows.value(r, 0).toInt(), r);
+            QCOMPARE(rows.value(r, 1).toString(), QStringLiteral("A%1").arg(r));
+            if (r == 2)
+                QVERIFY(!rows.value(r, 2).isValid());
+            else
+                QCOMPARE(rows.value(r, 2).toString(), QStringLiteral("名%1").arg(r));
+        }
+        QVERIFY(!rows.value(5, 0).isValid());
+        QVERIFY(!rows.value(-1, 0).isValid());
+        QVERIFY(!rows.value(0, 3).isValid());
+        auto none = db.execWhole(QStringLiteral("select n from w where n < 0"));
+        QVERIFY(none);
+        QCOMPARE(ResultSource(std::move(*none)).rowCount(), 0);
     }
 
     void textIsTrimmedOfPadding()

@@ -27,7 +27,7 @@ QStringList stores(const QList<StoreLink> &links)
 }
 
 // One column of every row, as text ("" for missing values, whole numbers without decimals).
-QStringList column(const RowsSource &rows, const char *field)
+QStringList column(const ReportSource &rows, const char *field)
 {
     QStringList out;
     const int f = rows.fieldIndex(QLatin1String(field));

@@ -18,7 +18,7 @@ using test::SalesFixture;
 
 namespace {
 
-QStringList column(const RowsSource &rows, const char *field)
+QStringList column(const ReportSource &rows, const char *field)
 {
     QStringList out;
     const int f = rows.fieldIndex(QLatin1String(field));
