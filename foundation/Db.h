@@ -88,9 +88,8 @@ private:
     bool beginOnServer() const;
     std::optional<QSqlQuery> attempt(const QString &sql, const Params &params, bool *sent,
                                      DbError *error) const;
-    bool passSecretsOutOfLine(QString *sql, const Params &params, QStringList *settings,
-                              DbError *error) const;
-    void forgetSecrets(const QStringList &settings) const;
+    std::optional<QSqlQuery> attemptOnServer(const QString &sql, const Params &params, DbError *error) const;
+    QString literal(const QVariant &value) const;
 
     QString m_name;
     SqlDialect m_dialect;
