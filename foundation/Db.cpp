@@ -205,7 +205,7 @@ std::optional<QSqlQuery> Db::attemptOnServer(const QString &sql, const Params &p
         return std::nullopt;
     }
     std::vector<const char *> values;
-    // Typed as text, as the setting the secrets once travelled through was.
+    // Typed as text: whatever the statement does with a password, it does with text.
     const std::vector<Oid> types(secrets.size(), Oid(25));
     for (const QByteArray &secret : secrets)
         values.push_back(secret.constData());
