@@ -46,8 +46,7 @@ bool isNameChar(QChar ch)
 // Replaces each `:name` placeholder as the driver reads them: outside single quotes, not the second
 // colon of a `::` cast, a name of ASCII letters, digits and underscores. One pass, so a value put in
 // is never read again as a placeholder.
-template<typename Replace>
-QString replacePlaceholders(const QString &sql, Replace &&replace)
+template <typename Replace> QString replacePlaceholders(const QString &sql, Replace &&replace)
 {
     QString out;
     out.reserve(sql.size() + 64);
@@ -55,8 +54,8 @@ QString replacePlaceholders(const QString &sql, Replace &&replace)
     const qsizetype n = sql.size();
     for (qsizetype i = 0; i < n;) {
         const QChar ch = sql.at(i);
-        if (ch == QLatin1Char(':') && !inQuote && (i == 0 || sql.at(i - 1) != QLatin1Char(':')) && i + 1 < n &&
-            isNameChar(sql.at(i + 1))) {
+        if (ch == QLatin1Char(':') && !inQuote && (i == 0 || sql.at(i - 1) != QLatin1Char(':')) &&
+            i + 1 < n && isNameChar(sql.at(i + 1))) {
             qsizetype end = i + 2;
             while (end < n && isNameChar(sql.at(end)))
                 ++end;
@@ -163,7 +162,8 @@ QString Db::literal(const QVariant &value) const
     const QString text = database().driver()->formatValue(field);
     if (text.startsWith(QLatin1Char('\'')) || text.startsWith(QLatin1String("E'")))
         return text;
-    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) +
+           QLatin1Char('\'');
 }
 
 // One round trip and nothing left on the server session, so that a transaction pooler may hand each
@@ -200,8 +200,9 @@ std::optional<QSqlQuery> Db::attemptOnServer(const QString &sql, const Params &p
     PGconn *conn = pgConnection(database());
     if (!conn) {
         if (error)
-            *error = DbError{QString(), QStringLiteral("no PostgreSQL connection handle to pass a secret value"), sql,
-                             QStringLiteral("Db")};
+            *error =
+                DbError{QString(), QStringLiteral("no PostgreSQL connection handle to pass a secret value"),
+                        sql, QStringLiteral("Db")};
         return std::nullopt;
     }
     std::vector<const char *> values;
@@ -209,9 +210,10 @@ std::optional<QSqlQuery> Db::attemptOnServer(const QString &sql, const Params &p
     const std::vector<Oid> types(secrets.size(), Oid(25));
     for (const QByteArray &secret : secrets)
         values.push_back(secret.constData());
-    PGresult *result = PQexecParams(conn, text.toUtf8().constData(), int(values.size()), types.data(), values.data(),
-                                    nullptr, nullptr, 0);
-    return QSqlQuery(new ServerRows(database().driver(), result, QString::fromUtf8(PQerrorMessage(conn)).trimmed()));
+    PGresult *result = PQexecParams(conn, text.toUtf8().constData(), int(values.size()), types.data(),
+                                    values.data(), nullptr, nullptr, 0);
+    return QSqlQuery(
+        new ServerRows(database().driver(), result, QString::fromUtf8(PQerrorMessage(conn)).trimmed()));
 }
 
 QVariant Db::bindable(const QVariant &value) const

@@ -160,7 +160,8 @@ QSqlRecord ServerRows::record() const
     if (!isActive() || !isSelect())
         return out;
     for (int i = 0; i < PQnfields(m_result); ++i)
-        out.append(QSqlField(QString::fromUtf8(PQfname(m_result, i)), QMetaType(metaTypeOf(PQftype(m_result, i)))));
+        out.append(
+            QSqlField(QString::fromUtf8(PQfname(m_result, i)), QMetaType(metaTypeOf(PQftype(m_result, i)))));
     return out;
 }
 

@@ -94,16 +94,30 @@ private Q_SLOTS:
             QVariant expected;
         };
         const QList<Case> cases{
-            {"a colon word, quote, backslash and $1 inside a value", QStringLiteral("select v from t where k = :k"),
-             {{"k", QStringLiteral(":v i's\\ $1")}}, 2},
-            {"a number compared with a text column", QStringLiteral("select v from t where k = :k"), {{"k", 42}}, 1},
-            {"a placeholder inside quotes is text", QStringLiteral("select ':k'"), {{"k", "x"}}, QStringLiteral(":k")},
-            {"a null string is null", QStringLiteral("select count(*) from t where :a is null"), {{"a", QString()}}, 2},
+            {"a colon word, quote, backslash and $1 inside a value",
+             QStringLiteral("select v from t where k = :k"),
+             {{"k", QStringLiteral(":v i's\\ $1")}},
+             2},
+            {"a number compared with a text column",
+             QStringLiteral("select v from t where k = :k"),
+             {{"k", 42}},
+             1},
+            {"a placeholder inside quotes is text",
+             QStringLiteral("select ':k'"),
+             {{"k", "x"}},
+             QStringLiteral(":k")},
+            {"a null string is null",
+             QStringLiteral("select count(*) from t where :a is null"),
+             {{"a", QString()}},
+             2},
             {"a secret used twice beside other values",
              QStringLiteral("select count(*) from t where :p = 'pw:1' and v = :v and :p <> :k"),
-             {{"p", Db::secret(QStringLiteral("pw:1"))}, {"v", 2}, {"k", QStringLiteral("$1")}}, 1},
-            {"a null secret", QStringLiteral("select count(*) from t where :p is null"),
-             {{"p", Db::secret(QString())}}, 2},
+             {{"p", Db::secret(QStringLiteral("pw:1"))}, {"v", 2}, {"k", QStringLiteral("$1")}},
+             1},
+            {"a null secret",
+             QStringLiteral("select count(*) from t where :p is null"),
+             {{"p", Db::secret(QString())}},
+             2},
         };
         for (const Case &c : cases) {
             DbError e;

@@ -49,9 +49,9 @@ public:
     static QString program()
     {
         const QString found = QStandardPaths::findExecutable(QStringLiteral("pgbouncer"));
-        return found.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("pgbouncer"),
-                                                                {QStringLiteral("/usr/sbin"),
-                                                                 QStringLiteral("/usr/local/sbin")})
+        return found.isEmpty() ? QStandardPaths::findExecutable(
+                                     QStringLiteral("pgbouncer"),
+                                     {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")})
                                : found;
     }
 
@@ -110,7 +110,9 @@ public:
                 *whyNot = QStringLiteral("no postgres user to run pgbouncer as");
                 return false;
             }
-            args = QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), program} + args;
+            args =
+                QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), program} +
+                args;
             program = QStringLiteral("runuser");
         }
         m_process.setProcessChannelMode(QProcess::MergedChannels);
@@ -145,7 +147,6 @@ private:
     QProcess m_process;
     int m_port = 0;
 };
-
 
 // Opens `count` connections named prefix1..prefixN to `url`.
 QList<Db> clients(const DbUrl &url, const QString &prefix, int count)
@@ -227,8 +228,9 @@ void orderSlip(const SalesFixture &f, const QString &store, int id, const QStrin
                const QList<std::pair<QString, double>> &lines)
 {
     const QString no = store + QStringLiteral("%1").arg(id, 6, 10, QLatin1Char('0'));
-    f.exec(QStringLiteral("insert into epuslpm (bran_comp, slip_code, slip_id, slip_no, slip_date, fcty_no, get_date)"
-                          " values (:b, 'P', :i, :n, :d, :v, '1151212')"),
+    f.exec(QStringLiteral(
+               "insert into epuslpm (bran_comp, slip_code, slip_id, slip_no, slip_date, fcty_no, get_date)"
+               " values (:b, 'P', :i, :n, :d, :v, '1151212')"),
            {{QStringLiteral("b"), store},
             {QStringLiteral("i"), id},
             {QStringLiteral("n"), no},
@@ -236,18 +238,20 @@ void orderSlip(const SalesFixture &f, const QString &store, int id, const QStrin
             {QStringLiteral("v"), SalesFixture::Vendor}});
     int seq = 0;
     for (const auto &[item, qty] : lines) {
-        f.exec(QStringLiteral(
-                   "insert into epuslip (bran_comp, slip_code, slip_id, slip_seq, slip_no, slip_date, fcty_no,"
-                   " item_no, item_nbname, item_spec, unit_1, item_spec_2, unit_m, sug_qty, sent_qty)"
-                   " values (:b, 'P', :i, :s, :n, :d, :v, :item, '黑松沙士', '600ml', '瓶', '600ml', '瓶', :q, 0)"),
-               {{QStringLiteral("b"), store},
-                {QStringLiteral("i"), id},
-                {QStringLiteral("s"), ++seq},
-                {QStringLiteral("n"), no},
-                {QStringLiteral("d"), date},
-                {QStringLiteral("v"), SalesFixture::Vendor},
-                {QStringLiteral("item"), item},
-                {QStringLiteral("q"), qty}});
+        f.exec(
+            QStringLiteral(
+                "insert into epuslip (bran_comp, slip_code, slip_id, slip_seq, slip_no, slip_date, fcty_no,"
+                " item_no, item_nbname, item_spec, unit_1, item_spec_2, unit_m, sug_qty, sent_qty)"
+                " values (:b, 'P', :i, :s, :n, :d, :v, :item, '黑松沙士', '600ml', '瓶', '600ml', '瓶', :q, "
+                "0)"),
+            {{QStringLiteral("b"), store},
+             {QStringLiteral("i"), id},
+             {QStringLiteral("s"), ++seq},
+             {QStringLiteral("n"), no},
+             {QStringLiteral("d"), date},
+             {QStringLiteral("v"), SalesFixture::Vendor},
+             {QStringLiteral("item"), item},
+             {QStringLiteral("q"), qty}});
     }
 }
 
@@ -279,7 +283,8 @@ private Q_SLOTS:
         platform.addUser({userId, QStringLiteral("ab12"), QString(), QStringLiteral("Db5ecret9")});
         DbUrl client = platform.credentials();
         client.user = LoginComposition::credentialUser();
-        client.password = LoginComposition::credentialPassword(LoginComposition::keyString(QStringLiteral("2")));
+        client.password =
+            LoginComposition::credentialPassword(LoginComposition::keyString(QStringLiteral("2")));
         PgBouncer bouncer;
         START_POOLER(bouncer, client, (QList<std::pair<QString, QString>>{{client.user, client.password}}));
 
@@ -307,7 +312,8 @@ private Q_SLOTS:
         DbError e;
         QCOMPARE(int(CredentialService(pooled[0]).checkPassword(userId, QStringLiteral("zz99"), &e)),
                  int(CredentialService::Check::Wrong));
-        QCOMPARE(int(CredentialService(pooled[1]).storePassword(userId, QStringLiteral("ab12"), QStringLiteral("cd34"),
+        QCOMPARE(int(CredentialService(pooled[1]).storePassword(userId, QStringLiteral("ab12"),
+                                                                QStringLiteral("cd34"),
                                                                 QDateTime::currentDateTime(), &e)),
                  int(CredentialService::Check::Matches));
         elsewhere(pooled);
@@ -316,8 +322,9 @@ private Q_SLOTS:
         QCOMPARE(int(CredentialService(pooled[0]).checkPassword(userId, QStringLiteral("ab12"), &e)),
                  int(CredentialService::Check::Wrong));
         // Nothing of the secrets stays behind in a server session's settings.
-        QCOMPARE(pooled[1].scalar(QStringLiteral("select count(*) from pg_catalog.pg_settings where name like"
-                                                 " 'ravo.%'"))
+        QCOMPARE(pooled[1]
+                     .scalar(QStringLiteral("select count(*) from pg_catalog.pg_settings where name like"
+                                            " 'ravo.%'"))
                      .toInt(),
                  0);
         closeAll(pooled);
@@ -381,7 +388,8 @@ private Q_SLOTS:
             c.store = SalesFixture::StoreA;
             c.pickedUp = true;
             Params params;
-            const QString sql = orders::orderSql::select(f.central().dialect(), c, SalesFixture::Supplier, &params);
+            const QString sql =
+                orders::orderSql::select(f.central().dialect(), c, SalesFixture::Supplier, &params);
             DbError e;
             *orders = texts(f.central().records(sql, params, &e));
             QVERIFY2(!e, qPrintable(e.detail()));
@@ -390,7 +398,8 @@ private Q_SLOTS:
             summaries::SlipCriteria criteria;
             criteria.dateFrom = QStringLiteral("1151201");
             criteria.dateTo = QStringLiteral("1151210");
-            QCOMPARE(s.querySlips(criteria, SalesFixture::Supplier), summaries::SlipSummary::QueryOutcome::Listed);
+            QCOMPARE(s.querySlips(criteria, SalesFixture::Supplier),
+                     summaries::SlipSummary::QueryOutcome::Listed);
             QList<int> all;
             for (int i = 0; i < s.candidates().size(); ++i)
                 all << i;
@@ -400,10 +409,10 @@ private Q_SLOTS:
             *summary = texts(result.rows.get(), 6);
 
             salesinfo::SalesReports reports(f.central(), f.prompter, f.clock);
-            const salesinfo::ReportResult r = reports.sales28(
-                {{SalesFixture::StoreA, SalesFixture::Vendor, QString()},
-                 {SalesFixture::StoreB, SalesFixture::Vendor, QString()}},
-                salesinfo::SalesReports::Sort::ByItem);
+            const salesinfo::ReportResult r =
+                reports.sales28({{SalesFixture::StoreA, SalesFixture::Vendor, QString()},
+                                 {SalesFixture::StoreB, SalesFixture::Vendor, QString()}},
+                                salesinfo::SalesReports::Sort::ByItem);
             QCOMPARE(r.outcome, salesinfo::ReportResult::Outcome::Ready);
             *sales = texts(r.rows.get(), 8);
         };
@@ -457,7 +466,8 @@ private Q_SLOTS:
         const Params instant{{QStringLiteral("t"), QStringLiteral("2026-12-14 02:00:00+00")}};
         for (int round = 0; round < 4; ++round) {
             QCOMPARE(Db::dateTime(taipei.scalar(sql, instant)), QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
-            QCOMPARE(Db::dateTime(newYork.scalar(sql, instant)), QDateTime(QDate(2026, 12, 13), QTime(21, 0)));
+            QCOMPARE(Db::dateTime(newYork.scalar(sql, instant)),
+                     QDateTime(QDate(2026, 12, 13), QTime(21, 0)));
             QVERIFY(qAbs(taipei.serverNow().secsTo(direct.serverNow())) < 60);
         }
         closeAll({taipei, newYork, direct});
