@@ -78,6 +78,57 @@ private Q_SLOTS:
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from t")).toInt(), 2);
     }
 
+    // Values reach the statement as they were bound, however they look: one pass over the text, so a
+    // value never becomes a placeholder or SQL, and secrets beside other values keep their places.
+    void valuesArriveAsBound_data() { engines_data(); }
+    void valuesArriveAsBound()
+    {
+        QFETCH(QString, engine);
+        const Db db = fresh(engine);
+        QVERIFY(db.run(QStringLiteral("insert into t (k, v) values ('42', 1), (:k, :v)"),
+                       {{"k", QStringLiteral(":v i's\\ $1")}, {"v", 2}}));
+        struct Case
+        {
+            const char *why;
+            QString sql;
+            Params params;
+            QVariant expected;
+        };
+        const QList<Case> cases{
+            {"a colon word, quote, backslash and $1 inside a value",
+             QStringLiteral("select v from t where k = :k"),
+             {{"k", QStringLiteral(":v i's\\ $1")}},
+             2},
+            {"a number compared with a text column",
+             QStringLiteral("select v from t where k = :k"),
+             {{"k", 42}},
+             1},
+            {"a placeholder inside quotes is text",
+             QStringLiteral("select ':k'"),
+             {{"k", "x"}},
+             QStringLiteral(":k")},
+            {"a null string is null",
+             QStringLiteral("select count(*) from t where :a is null"),
+             {{"a", QString()}},
+             2},
+            {"a secret used twice beside other values",
+             QStringLiteral("select count(*) from t where :p = 'pw:1' and v = :v and :p <> :k"),
+             {{"p", Db::secret(QStringLiteral("pw:1"))}, {"v", 2}, {"k", QStringLiteral("$1")}},
+             1},
+            {"a null secret",
+             QStringLiteral("select count(*) from t where :p is null"),
+             {{"p", Db::secret(QString())}},
+             2},
+        };
+        for (const Case &c : cases) {
+            DbError e;
+            const QVariant got = db.scalar(c.sql, c.params, &e);
+            QVERIFY2(!e, qPrintable(QString::fromLatin1(c.why) + QStringLiteral(": ") + e.detail()));
+            QVERIFY2(got.toString() == c.expected.toString(),
+                     qPrintable(QString::fromLatin1(c.why) + QStringLiteral(": got ") + got.toString()));
+        }
+    }
+
     // A selection of rows goes into a work table whole, whatever its texts hold and however many
     // rows there are (one array statement on the server, batches elsewhere).
     void rowInsertsKeepEveryText_data() { engines_data(); }
