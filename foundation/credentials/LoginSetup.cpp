@@ -7,6 +7,7 @@
 #include "foundation/credentials/LoginAccounts.h"
 #include "foundation/credentials/LoginComposition.h"
 #include "foundation/credentials/ModuleArguments.h"
+#include "foundation/shell/StartupTrace.h"
 
 namespace ravo {
 
@@ -23,6 +24,7 @@ std::optional<Connections::Login> centralLogin(const QString &userId, const QStr
     if (userId.isEmpty())
         return std::nullopt;
     const CentralLogin login = DbLogin::instance().centralLogin(userId, password);
+    StartupTrace::mark("credential lookup");
     SessionContext &ctx = SessionContext::current();
     ctx.user_id = userId;
     ctx.db_password = login.password;

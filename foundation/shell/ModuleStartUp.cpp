@@ -7,6 +7,7 @@
 #include "foundation/credentials/LoginSetup.h"
 #include "foundation/library/ImLib.h"
 #include "foundation/sessionlog/RunControl.h"
+#include "foundation/shell/StartupTrace.h"
 #include "platform/ConfigFile.h"
 #include "platform/MachineInfo.h"
 
@@ -81,6 +82,7 @@ ModuleStartUp::Result ModuleStartUp::run(const QString &userId, const QString &p
         result.refusal = CentralFailedMessage;
         return result;
     }
+    StartupTrace::mark("central database connected");
     const Db central = connections.db(Connections::DBS0);
     DbError error;
     const QString projectSql = QStringLiteral("select * from ssproj where proj_id = :proj_id");
@@ -112,6 +114,7 @@ ModuleStartUp::Result ModuleStartUp::run(const QString &userId, const QString &p
     if (ImLib::versionBefore(v.version, field(own, "curr_ver")))
         result.newerVersion = true;
 
+    StartupTrace::mark("project rows checked");
     const auto users = central.records(QStringLiteral("select * from ssuser where user_id = :user_id"),
                                        {{QStringLiteral("user_id"), ctx.user_id}}, &error, "start-up user");
     if (error)
@@ -131,6 +134,7 @@ ModuleStartUp::Result ModuleStartUp::run(const QString &userId, const QString &p
         }
     }
 
+    StartupTrace::mark("user row read");
     ctx.system_title = v.systemTitle;
     // Written by the portal just before it starts the module; a missing or unreadable file is the
     // full menu.
@@ -156,6 +160,7 @@ ModuleStartUp::Result ModuleStartUp::run(const QString &userId, const QString &p
     if (!level.empty())
         ctx.user_level = field(level.front(), "user_level");
 
+    StartupTrace::mark("company connection and user level");
     const QString branchSql = QStringLiteral("select * from imbran where bran_comp = :bran_comp");
     const Params branch{{QStringLiteral("bran_comp"), ctx.bran_comp}};
     const auto centralBranch = central.records(branchSql, branch, &error, "start-up company");
@@ -174,6 +179,7 @@ ModuleStartUp::Result ModuleStartUp::run(const QString &userId, const QString &p
     if (!companyBranch.empty())
         ctx.bran_name = field(companyBranch.front(), "bran_name");
 
+    StartupTrace::mark("company rows read");
     // The concurrency queries run where the session log row will be written.
     ctx.log_db = Connections::DBS0;
     const RunControl::StartVerdict verdict = RunControl::checkStart(v.programId);
@@ -188,15 +194,18 @@ ModuleStartUp::Result ModuleStartUp::run(const QString &userId, const QString &p
         return failed(verdict.error);
     }
 
+    StartupTrace::mark("same-user rules checked");
     const int logId = ImLib::instance().openSessionLog(
         v.programId, ctx.system_title + QLatin1Char(' ') + v.version, &error);
     if (logId <= 0)
         return failed(error);
     ctx.log_id = logId;
 
+    StartupTrace::mark("session log row written");
     result.caption = caption(ctx.system_title);
     ImLib::instance().loadTimeControls();
     ctx.last_click_time = Clock::current().pcNow();
+    StartupTrace::mark("time controls read");
 
     if (result.newerVersion)
         Prompter::current().inform(NewerVersionMessage);
