@@ -59,15 +59,29 @@ bool SessionLog::ensureLocalTable()
     return true;
 }
 
-int SessionLog::openSessionLog(const QString &progId, const QString &remark, DbError *error)
+int SessionLog::openSessionLog(const QString &progId, const QString &remark, DbError *error,
+                               const QDateTime &startTime)
 {
     writeLoginInfo();
     const SessionContext &ctx = SessionContext::current();
     const Db db = logDb();
     DbError e;
+    const QDateTime start = startTime.isValid() ? startTime : Clock::current().serverNow();
+    Params row{{QStringLiteral("user_id"), fit(ctx.user_id, 8)},
+               {QStringLiteral("user_name"), fit(ctx.user_name, 10)},
+               {QStringLiteral("bran_comp"), fit(ctx.bran_comp, 6)},
+               {QStringLiteral("prog_id"), fit(progId, 10)},
+               {QStringLiteral("start_time"), start},
+               {QStringLiteral("check_in"), QStringLiteral("Y")},
+               {QStringLiteral("remark"), fit(remark, 50)},
+               {QStringLiteral("create_pc"), fit(ctx.pc_name, 12)}};
+    const QString insert =
+        QStringLiteral(" (id_no, user_id, user_name, bran_comp, prog_id, start_time, check_in, "
+                       "remark, create_pc) values (:id_no, :user_id, :user_name, :bran_comp, "
+                       ":prog_id, :start_time, :check_in, :remark, :create_pc)");
     int id = 0;
     // Ids are shared by every PC; a number that already has a row (a counter reset by hand) is
-    // skipped rather than overwritten.
+    // skipped rather than overwritten. The key decides in the insert itself, without a look first.
     for (;;) {
         id = ImLib::instance().nextId(QStringLiteral("@"));
         if (id <= 0) {
@@ -76,34 +90,17 @@ int SessionLog::openSessionLog(const QString &progId, const QString &remark, DbE
                                  QStringLiteral("openSessionLog")};
             return 0;
         }
-        const QVariant taken = db.scalar(QStringLiteral("select count(*) from ssulog where id_no = :id_no"),
-                                         {{QStringLiteral("id_no"), id}}, &e, "openSessionLog");
-        if (e) {
+        row.insert(QStringLiteral("id_no"), id);
+        const int written = db.affected(QStringLiteral("insert into ssulog") + insert +
+                                            QStringLiteral(" on conflict (id_no) do nothing"),
+                                        row, &e, "openSessionLog");
+        if (written < 0) {
             if (error)
                 *error = e;
             return 0;
         }
-        if (taken.toInt() == 0)
+        if (written == 1)
             break;
-    }
-    const QDateTime start = Clock::current().serverNow();
-    const Params row{{QStringLiteral("id_no"), id},
-                     {QStringLiteral("user_id"), fit(ctx.user_id, 8)},
-                     {QStringLiteral("user_name"), fit(ctx.user_name, 10)},
-                     {QStringLiteral("bran_comp"), fit(ctx.bran_comp, 6)},
-                     {QStringLiteral("prog_id"), fit(progId, 10)},
-                     {QStringLiteral("start_time"), start},
-                     {QStringLiteral("check_in"), QStringLiteral("Y")},
-                     {QStringLiteral("remark"), fit(remark, 50)},
-                     {QStringLiteral("create_pc"), fit(ctx.pc_name, 12)}};
-    const QString insert =
-        QStringLiteral(" (id_no, user_id, user_name, bran_comp, prog_id, start_time, check_in, "
-                       "remark, create_pc) values (:id_no, :user_id, :user_name, :bran_comp, "
-                       ":prog_id, :start_time, :check_in, :remark, :create_pc)");
-    if (!db.run(QStringLiteral("insert into ssulog") + insert, row, &e, "openSessionLog")) {
-        if (error)
-            *error = e;
-        return 0;
     }
     const Db local = localDb();
     if (local.isOpen() && local.tableExists(LocalTable) &&
