@@ -38,6 +38,8 @@ void warn(const char *what, const DbError &e)
     qCWarning(lcSessionLog).noquote() << what << e.detail();
 }
 
+bool writeLoginInfoOf(const QString &today);
+
 } // namespace
 
 bool SessionLog::ensureLocalTable()
@@ -62,11 +64,12 @@ bool SessionLog::ensureLocalTable()
 int SessionLog::openSessionLog(const QString &progId, const QString &remark, DbError *error,
                                const QDateTime &startTime)
 {
-    writeLoginInfo();
+    const QDateTime start = startTime.isValid() ? startTime : Clock::current().serverNow();
+    // The day of the login information is the start's day: no second reading of the server's clock.
+    writeLoginInfoOf(ImLib::toRocDate(start));
     const SessionContext &ctx = SessionContext::current();
     const Db db = logDb();
     DbError e;
-    const QDateTime start = startTime.isValid() ? startTime : Clock::current().serverNow();
     Params row{{QStringLiteral("user_id"), fit(ctx.user_id, 8)},
                {QStringLiteral("user_name"), fit(ctx.user_name, 10)},
                {QStringLiteral("bran_comp"), fit(ctx.bran_comp, 6)},
@@ -137,12 +140,18 @@ bool SessionLog::closeSessionLog(int id)
 
 bool SessionLog::writeLoginInfo()
 {
+    return writeLoginInfoOf(ImLib::instance().todayRoc());
+}
+
+namespace {
+
+bool writeLoginInfoOf(const QString &today)
+{
     const Db db = localDb();
     if (!db.isOpen())
         return false;
-    const QString today = ImLib::instance().todayRoc();
     DbError e;
-    if (db.tableExists(LoginInfoTable)) {
+    if (db.tableExists(SessionLog::LoginInfoTable)) {
         auto q = db.exec(QStringLiteral("select login_date, login_bran_comp from loginf"), {}, &e,
                          "writeLoginInfo");
         if (q && q->next() && Db::text(q->value(0)) == today &&
@@ -173,6 +182,8 @@ bool SessionLog::writeLoginInfo()
     }
     return true;
 }
+
+} // namespace
 
 namespace {
 // A server clock that could not be read (the server away) must not blank the stamp when the
