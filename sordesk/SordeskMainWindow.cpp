@@ -6,6 +6,7 @@
 #include "foundation/dialogs/HelpWindow.h"
 #include "foundation/dialogs/OptionChooser.h"
 #include "foundation/library/ImLib.h"
+#include "foundation/shell/StartupTrace.h"
 #include "foundation/workwindow/ValueLabel.h"
 #include "foundation/workwindow/WindowPlacement.h"
 #include "company/CompanyDataWindow.h"
@@ -125,6 +126,7 @@ SordeskMainWindow::SordeskMainWindow(const ModuleArguments &arguments, QWidget *
     // did, and makes the local session-log copy.
     SordeskRules::disconnect();
     ImLib::instance().initialize();
+    StartupTrace::mark("library and local work database");
 
     QVBoxLayout *layout = addMenuArea(SordeskRules::DefaultTitle.trimmed(), SordeskRules::Version, kTitleStyle);
     QWidget *central = layout->parentWidget();
@@ -189,6 +191,7 @@ void SordeskMainWindow::refreshPanels()
 
 void SordeskMainWindow::startUp()
 {
+    StartupTrace::mark("start-up checks begin");
     m_rules.prepareShow();
     QLabel *status = statusLabel();
     m_result = m_rules.startUp(userId(), portalVersion(), [status](const QString &text) { status->setText(text); });

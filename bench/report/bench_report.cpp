@@ -2,8 +2,11 @@
 // 1,000-page A4 report of 20 lines a page written as PDF. Each run happens in a child process so that
 // its peak resident memory can be read on its own.
 //
-//   bench_report [pages]          runs the comparison (default 1000 pages) and prints the ratio
-//   bench_report --child MODE N   one run: MODE "engine" or "bare", N pages; prints "ms kb"
+//   bench_report [pages]               runs the comparison (default 1000 pages) and prints the ratio
+//   bench_report --child MODE N [PDF]  one run: MODE "engine" or "bare", N pages; prints "ms kb"
+//
+// The two PDFs must agree before the times count: the same number of pages (pdfinfo) and the same text
+// (pdftotext, page by page), so the engine cannot win by drawing less.
 
 #include "foundation/report/ReportLayout.h"
 #include "foundation/report/ReportRenderer.h"
@@ -15,6 +18,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -165,16 +169,61 @@ struct Result
     long kb = -1;
 };
 
-Result child(const QString &mode, int pages)
+Result child(const QString &mode, int pages, const QString &pdf = QString())
 {
     QProcess p;
-    p.start(QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--child"), mode, QString::number(pages)});
+    QStringList arguments{QStringLiteral("--child"), mode, QString::number(pages)};
+    if (!pdf.isEmpty())
+        arguments << pdf;
+    p.start(QCoreApplication::applicationFilePath(), arguments);
     p.waitForFinished(-1);
     const QStringList parts = QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char(' '));
     if (p.exitCode() != 0 || parts.size() < 2)
         return {};
     return {parts[0].toDouble(), parts[1].trimmed().toLong()};
+}
+
+// Output of a poppler tool, or empty when it cannot be run.
+QString popplerOutput(const QString &tool, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(tool, arguments);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int pageCount(const QString &pdf)
+{
+    static const QRegularExpression pagesLine(QStringLiteral("^Pages:\\s+(\\d+)$"),
+                                              QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = pagesLine.match(popplerOutput(QStringLiteral("pdfinfo"), {pdf}));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// What the two sides drew, compared: empty when they agree, else what differs.
+QString compareOutputs(const QString &barePdf, const QString &enginePdf, int pages)
+{
+    const int barePages = pageCount(barePdf), enginePages = pageCount(enginePdf);
+    if (barePages < 0 || enginePages < 0)
+        return QStringLiteral("pdfinfo could not read the PDFs (poppler-utils installed?)");
+    if (barePages != pages || enginePages != pages)
+        return QStringLiteral("page counts differ: bare %1, engine %2, expected %3")
+            .arg(barePages)
+            .arg(enginePages)
+            .arg(pages);
+    const QString bareText = popplerOutput(QStringLiteral("pdftotext"), {barePdf, QStringLiteral("-")});
+    const QString engineText = popplerOutput(QStringLiteral("pdftotext"), {enginePdf, QStringLiteral("-")});
+    if (bareText.isEmpty() || engineText.isEmpty())
+        return QStringLiteral("pdftotext returned no text");
+    if (bareText == engineText)
+        return {};
+    const QStringList bare = bareText.split(QLatin1Char('\f')), engine = engineText.split(QLatin1Char('\f'));
+    for (int i = 0; i < std::min(bare.size(), engine.size()); ++i) {
+        if (bare[i] != engine[i])
+            return QStringLiteral("the text of page %1 differs").arg(i + 1);
+    }
+    return QStringLiteral("the texts differ in length");
 }
 
 } // namespace
@@ -187,7 +236,7 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() >= 4 && args[1] == QLatin1String("--child")) {
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("out.pdf"));
+        const QString path = args.size() >= 5 ? args[4] : dir.filePath(QStringLiteral("out.pdf"));
         const int pages = args[3].toInt();
         // Fonts load on first use; both sides pay that before the clock starts.
         QFont warm(ReportRenderer::resolvedFamily(QStringLiteral("WenQuanYi Zen Hei")));
@@ -205,10 +254,15 @@ int main(int argc, char **argv)
 
     const int pages = args.size() > 1 ? args[1].toInt() : 1000;
     QTextStream out(stdout);
-    // The best of three runs each, alternating, so a busy machine does not decide the ratio.
+    // The best of three runs each, alternating, so a busy machine does not decide the ratio. The last
+    // run of each side keeps its PDF for the comparison.
+    QTemporaryDir outputs;
+    const QString barePdf = outputs.filePath(QStringLiteral("bare.pdf"));
+    const QString enginePdf = outputs.filePath(QStringLiteral("engine.pdf"));
     Result bare, engine;
     for (int i = 0; i < 3; ++i) {
-        const Result b = child(QStringLiteral("bare"), pages), e = child(QStringLiteral("engine"), pages);
+        const Result b = child(QStringLiteral("bare"), pages, barePdf),
+                     e = child(QStringLiteral("engine"), pages, enginePdf);
         if (b.ms < 0 || e.ms < 0) {
             out << "a benchmark run failed\n";
             return 2;
@@ -218,6 +272,7 @@ int main(int argc, char **argv)
         if (engine.ms < 0 || e.ms < engine.ms)
             engine = e;
     }
+    const QString mismatch = compareOutputs(barePdf, enginePdf, pages);
     const Result small = child(QStringLiteral("engine"), pages / 10);
     const double ratio = engine.ms / bare.ms;
     out << QStringLiteral("report engine, %1 A4 pages x %2 lines to PDF\n").arg(pages).arg(LinesPerPage);
@@ -236,7 +291,11 @@ int main(int argc, char **argv)
     out << QStringLiteral("peak growth for %1x the pages: %2 MB (target <= 8 MB)\n")
                .arg(10)
                .arg(growthKb / 1024.0, 0, 'f', 1);
-    const bool ok = ratio <= 1.5 && growthKb <= 8 * 1024;
+    if (mismatch.isEmpty())
+        out << QStringLiteral("output: both PDFs have %1 pages and the same text\n").arg(pages);
+    else
+        out << QStringLiteral("output: MISMATCH, %1\n").arg(mismatch);
+    const bool ok = mismatch.isEmpty() && ratio <= 1.5 && growthKb <= 8 * 1024;
     out << (ok ? "PASS\n" : "FAIL\n");
     return ok ? 0 : 1;
 }

@@ -3,8 +3,9 @@
 # the same central database, reads the user's row and shows a window with a menu), on a virtual
 # display against the embedded demo platform:
 #   bash bench/startup/startup.sh [RUNS]
-# The two take turns RUNS times (default 15); each start is timed from launch until its window is
-# mapped, the same way for both, and the medians are compared. Target: sordeskx <= 1.3x.
+# The two take turns RUNS times (default 15); each start is timed by start_until_mapped from launch until
+# its window is mapped (sordeskx maps its menu only after its start-up checks), the same way for both,
+# and the medians are compared. Target: sordeskx <= 1.3x.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 src="$(cd "$here/../.." && pwd)"
@@ -12,7 +13,10 @@ src="$(cd "$here/../.." && pwd)"
 build="${RAVO_BUILD_DIR:-$src/build}"
 runs="${1:-15}"
 minimal="$build/bench/startup/minimal_start"
-[ -x "$minimal" ] || { echo "build first: $minimal is missing" >&2; exit 1; }
+timer="$build/bench/startup/start_until_mapped"
+for tool in "$minimal" "$timer"; do
+    [ -x "$tool" ] || { echo "build first: $tool is missing" >&2; exit 1; }
+done
 
 work="$(mktemp -d /tmp/ravo-startup-bench.XXXXXX)"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" ODBCINI="$work/odbc.ini"
@@ -25,7 +29,8 @@ trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
     for n in $(seq 80 89); do
         [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+        # As on a desktop, the display does not reset whenever its last client leaves.
+        Xvfb ":$n" -noreset -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
         xvfb_pid=$!
         export DISPLAY=":$n"
         break
@@ -45,35 +50,25 @@ read -r user password account < <(awk '$4 == "supplier" { print $1, $2, $5; exit
 portal_version="$(sqlite3 "$RAVO_ROOT/db/posdata.db" "select curr_ver from ssproj where proj_id = 'lobbyx'")"
 
 # start NAME COMMAND...: milliseconds from launch until a window of class NAME is mapped; the program
-# is then ended. Prints nothing when no window came within 30 s.
+# is then ended. Prints nothing when no window was mapped within 30 s.
 start() {
     local name="$1"
     shift
-    local t0 t1
-    t0=$(date +%s%N)
-    "$@" >"$work/$name.log" 2>&1 &
-    local pid=$!
-    for _ in $(seq 3000); do
-        if xwininfo -root -children 2>/dev/null | grep -q "(\"$name\""; then
-            t1=$(date +%s%N)
-            kill -TERM "$pid" 2>/dev/null
-            wait "$pid" 2>/dev/null
-            echo $(((t1 - t0) / 1000000))
-            return 0
-        fi
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.01
-    done
-    kill -TERM "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-    return 1
+    "$timer" "$name" "$@" 2>"$work/$name.log"
 }
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 : >"$work/ours"; : >"$work/floor"
 for i in $(seq "$runs"); do
+    runs_before=$(sqlite3 "$RAVO_ROOT/db/posdata.db" "select count(*) from ssulog where prog_id = 'sordesk'")
     ours=$(start sordeskx "$build/apps/sordeskx" "$user" "$password" x T x "$portal_version") || {
         echo "sordeskx start $i: no menu window; log:"; cat "$work/sordeskx.log"; exit 1; }
+    # A refusal's message box is a window of the program too: only a start that passed its checks
+    # and wrote its session log row counts.
+    runs_after=$(sqlite3 "$RAVO_ROOT/db/posdata.db" "select count(*) from ssulog where prog_id = 'sordesk'")
+    [ "$runs_after" -eq $((runs_before + 1)) ] || {
+        echo "sordeskx start $i: the start-up did not complete (no session log row); log:"
+        cat "$work/sordeskx.log"; exit 1; }
     # A killed run stays in the session log; close it so the next start is not refused.
     sqlite3 "$RAVO_ROOT/db/posdata.db" "update ssulog set check_out = 'Y' where check_out is null or check_out <> 'Y'"
     floor=$(start minimal_start "$minimal" "$RAVO_ROOT/db/posdata.db" "$user") || {

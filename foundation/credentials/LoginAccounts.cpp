@@ -7,12 +7,15 @@
 #include "foundation/schema/Schema.h"
 #include "platform/Settings.h"
 
+#include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
-#include <QPasswordDigestor>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QUuid>
+
+#include <openssl/evp.h>
 
 namespace ravo {
 
@@ -38,12 +41,57 @@ QByteArray randomBytes(int n)
     return out;
 }
 
+// OpenSSL's PBKDF2-HMAC-SHA256 gives the same bytes as Qt's QPasswordDigestor in well under half the
+// time; a module's start checks two embedded logins, and this is most of what they cost.
 QByteArray pbkdf2(const QString &password, const QByteArray &salt, int iterations)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256,
-                                              password.normalized(QString::NormalizationForm_KC).toUtf8(),
-                                              salt, iterations, 32);
+    const QByteArray secret = password.normalized(QString::NormalizationForm_KC).toUtf8();
+    QByteArray key(32, '\0');
+    if (PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()),
+                          reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()), iterations,
+                          EVP_sha256(), int(key.size()), reinterpret_cast<unsigned char *>(key.data())) != 1)
+        return {};
+    return key;
 }
+
+// The company connection opens the same embedded file with the same login right after the central
+// one: the last accepted check is remembered for the stored row it matched (so a changed password or
+// hash is checked afresh), and only as a digest keyed by this process's own random salt.
+class AcceptedLogin
+{
+public:
+    static AcceptedLogin &instance()
+    {
+        static AcceptedLogin accepted;
+        return accepted;
+    }
+    QByteArray key(const QByteArray &stored, const QByteArray &salt, int iterations, const QString &password) const
+    {
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        h.addData(m_salt);
+        h.addData(stored);
+        h.addData(salt);
+        h.addData(QByteArray::number(iterations));
+        h.addData(password.toUtf8());
+        return h.result();
+    }
+    bool matches(const QByteArray &key) const
+    {
+        QMutexLocker lock(&m_mutex);
+        return !m_last.isEmpty() && m_last == key;
+    }
+    void remember(const QByteArray &key)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_last = key;
+    }
+
+private:
+    AcceptedLogin() : m_salt(randomBytes(16)) {}
+    const QByteArray m_salt;
+    mutable QMutex m_mutex;
+    QByteArray m_last;
+};
 
 // Names are checked before they appear in a statement, so quoting them is enough.
 QString quoted(const QString &name)
@@ -661,12 +709,20 @@ bool LoginAccounts::verifyEmbedded(const QString &databaseFile, const QString &l
                 const QByteArray salt = QByteArray::fromBase64(rows.front().value(0).toString().toLatin1());
                 const int iterations = rows.front().value(1).toInt();
                 const QByteArray stored = QByteArray::fromBase64(rows.front().value(2).toString().toLatin1());
-                const QByteArray given = iterations > 0 ? pbkdf2(password, salt, iterations) : QByteArray();
-                // Compared in full, whatever the first difference, so the time taken says nothing.
-                int diff = stored.size() ^ given.size();
-                for (int i = 0; i < std::min(stored.size(), given.size()); ++i)
-                    diff |= stored.at(i) ^ given.at(i);
-                ok = !stored.isEmpty() && diff == 0;
+                AcceptedLogin &accepted = AcceptedLogin::instance();
+                const QByteArray key = accepted.key(stored, salt, iterations, password);
+                if (!stored.isEmpty() && accepted.matches(key)) {
+                    ok = true;
+                } else {
+                    const QByteArray given = iterations > 0 ? pbkdf2(password, salt, iterations) : QByteArray();
+                    // Compared in full, whatever the first difference, so the time taken says nothing.
+                    int diff = stored.size() ^ given.size();
+                    for (int i = 0; i < std::min(stored.size(), given.size()); ++i)
+                        diff |= stored.at(i) ^ given.at(i);
+                    ok = !stored.isEmpty() && diff == 0;
+                    if (ok)
+                        accepted.remember(key);
+                }
             }
             sql.close();
         }

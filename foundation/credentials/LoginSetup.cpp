@@ -7,6 +7,15 @@
 #include "foundation/credentials/LoginAccounts.h"
 #include "foundation/credentials/LoginComposition.h"
 #include "foundation/credentials/ModuleArguments.h"
+#include "foundation/shell/StartupTrace.h"
+#include "platform/OdbcDataSources.h"
+#include "platform/Settings.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QThread>
+
+#include <utility>
 
 namespace ravo {
 
@@ -23,6 +32,7 @@ std::optional<Connections::Login> centralLogin(const QString &userId, const QStr
     if (userId.isEmpty())
         return std::nullopt;
     const CentralLogin login = DbLogin::instance().centralLogin(userId, password);
+    StartupTrace::mark("credential lookup");
     SessionContext &ctx = SessionContext::current();
     ctx.user_id = userId;
     ctx.db_password = login.password;
@@ -30,6 +40,52 @@ std::optional<Connections::Login> centralLogin(const QString &userId, const QStr
     if (login.blocked)
         return std::nullopt;
     return Connections::Login{login.user, login.password};
+}
+
+// The company connection of a module started with the captured password, opened beside the central
+// one: its login is known as soon as the central login's credential look-up is done, and on a server
+// each connection costs a TLS handshake and a password exchange, which two connections can wait for
+// side by side. Only while connectCentral() connects, and only to a PostgreSQL server (an embedded
+// file costs CPU, not waiting); connectCentral() takes the connection over before it returns.
+bool &centralConnecting()
+{
+    static bool connecting = false;
+    return connecting;
+}
+
+QThread *&companyOpening()
+{
+    static QThread *opening = nullptr;
+    return opening;
+}
+
+void openCompanyBeside()
+{
+    Connections &connections = Connections::instance();
+    if (!centralConnecting() || companyOpening() || connections.isOpen(Connections::DBS))
+        return;
+    // The start-up gives the company connection the central alias; it is the same database.
+    const QString alias = connections.alias(Connections::DBS0);
+    if (OdbcDataSources::read(alias).kind != DataSource::Kind::PostgreSQL)
+        return;
+    connections.setAlias(Connections::DBS, alias);
+    Settings::instance(); // made here, not raced for on the other thread
+    QThread *home = QThread::currentThread();
+    companyOpening() = QThread::create([home] {
+        // A failure leaves nothing behind: the start-up then opens it as before and reports it.
+        if (Connections::instance().open(Connections::DBS))
+            QSqlDatabase::database(Connections::DBS, false).driver()->moveToThread(home);
+    });
+    companyOpening()->start();
+}
+
+void awaitCompany()
+{
+    if (QThread *opening = std::exchange(companyOpening(), nullptr)) {
+        opening->wait();
+        delete opening;
+        StartupTrace::mark("company connection opened beside the central one");
+    }
 }
 } // namespace
 
@@ -56,8 +112,12 @@ void LoginSetup::installModuleLogins(const ModuleArguments &arguments, CompanyLo
     connections.setAlias(Connections::DBS0, QStringLiteral("posdata"));
     const QString userId = arguments.userId;
     const QString password = arguments.password;
-    connections.setLoginHandler(
-        Connections::DBS0, [userId, password](const QString &) { return centralLogin(userId, password); });
+    connections.setLoginHandler(Connections::DBS0, [userId, password, company](const QString &) {
+        std::optional<Connections::Login> login = centralLogin(userId, password);
+        if (login && company == CompanyLogin::CapturedPassword)
+            openCompanyBeside();
+        return login;
+    });
     if (company == CompanyLogin::CapturedPassword) {
         connections.setLoginHandler(
             Connections::DBS, [userId](const QString &) -> std::optional<Connections::Login> {
@@ -96,7 +156,11 @@ bool LoginSetup::connectCentral(Prompter &prompter, const std::function<void(con
     if (status)
         status(QStringLiteral("使用者及密碼驗證中..."));
     DbError error;
-    if (Connections::instance().open(Connections::DBS0, &error))
+    centralConnecting() = true;
+    const bool connected = Connections::instance().open(Connections::DBS0, &error);
+    centralConnecting() = false;
+    awaitCompany();
+    if (connected)
         return true;
     qCWarning(lcLogin).noquote() << "central database login failed:" << error.text().simplified();
     const QString message = QStringLiteral("連接資料庫(DBS0)失敗!");

@@ -25,11 +25,11 @@ constexpr int kStampEverySecs = 59;    // stamped when more than this has passed
 constexpr int kRunCheckEverySecs = 29; // run time compared when more than this has passed
 } // namespace
 
-RunControl::StartVerdict RunControl::checkStart(const QString &progId)
+RunControl::StartVerdict RunControl::checkStart(const QString &progId, const QDateTime &serverNow)
 {
     const SessionContext &ctx = SessionContext::current();
     StartVerdict verdict;
-    const QDateTime now = Clock::current().serverNow();
+    const QDateTime now = serverNow.isValid() ? serverNow : Clock::current().serverNow();
     const int open =
         SessionLog::countOpenRuns(ctx.user_id, progId, now.addSecs(-kCountWindowSecs), &verdict.error);
     if (open < 0) {
@@ -40,14 +40,14 @@ RunControl::StartVerdict RunControl::checkStart(const QString &progId)
         verdict.refusal = StartVerdict::TooManyRuns;
         return verdict;
     }
-    return checkSameUser(progId);
+    return checkSameUser(progId, now);
 }
 
-RunControl::StartVerdict RunControl::checkSameUser(const QString &progId)
+RunControl::StartVerdict RunControl::checkSameUser(const QString &progId, const QDateTime &serverNow)
 {
     const SessionContext &ctx = SessionContext::current();
     StartVerdict verdict;
-    const QDateTime now = Clock::current().serverNow();
+    const QDateTime now = serverNow.isValid() ? serverNow : Clock::current().serverNow();
     // Rows that were never stamped (a run that died before its first minute) count as active now.
     if (SessionLog::stampUnstampedRuns(ctx.user_id, progId, now, &verdict.error) < 0) {
         verdict.refusal = StartVerdict::DatabaseError;

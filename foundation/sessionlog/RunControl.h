@@ -33,11 +33,12 @@ public:
 
     // The start-up checks for the session's user and `progId` on log_db: unclosed runs started within
     // the last hour against max_login_cnt, then the start-up stamp and runs stamped within the last
-    // ten minutes. Shows nothing; the shell shows its own texts.
-    static StartVerdict checkStart(const QString &progId);
+    // ten minutes. Shows nothing; the shell shows its own texts. `serverNow` is the server time the
+    // caller has just read (the server's clock is read here when it is not given).
+    static StartVerdict checkStart(const QString &progId, const QDateTime &serverNow = QDateTime());
     // Only the second half of checkStart: the start-up stamp and the runs stamped within the last ten
     // minutes. The portal applies this rule alone.
-    static StartVerdict checkSameUser(const QString &progId);
+    static StartVerdict checkSameUser(const QString &progId, const QDateTime &serverNow = QDateTime());
 
     // The warning naming the PC of the user's other run.
     static QString sameUserWarning(const QString &otherPc);

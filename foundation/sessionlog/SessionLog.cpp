@@ -38,6 +38,8 @@ void warn(const char *what, const DbError &e)
     qCWarning(lcSessionLog).noquote() << what << e.detail();
 }
 
+bool writeLoginInfoOf(const QString &today);
+
 } // namespace
 
 bool SessionLog::ensureLocalTable()
@@ -59,15 +61,30 @@ bool SessionLog::ensureLocalTable()
     return true;
 }
 
-int SessionLog::openSessionLog(const QString &progId, const QString &remark, DbError *error)
+int SessionLog::openSessionLog(const QString &progId, const QString &remark, DbError *error,
+                               const QDateTime &startTime)
 {
-    writeLoginInfo();
+    const QDateTime start = startTime.isValid() ? startTime : Clock::current().serverNow();
+    // The day of the login information is the start's day: no second reading of the server's clock.
+    writeLoginInfoOf(ImLib::toRocDate(start));
     const SessionContext &ctx = SessionContext::current();
     const Db db = logDb();
     DbError e;
+    Params row{{QStringLiteral("user_id"), fit(ctx.user_id, 8)},
+               {QStringLiteral("user_name"), fit(ctx.user_name, 10)},
+               {QStringLiteral("bran_comp"), fit(ctx.bran_comp, 6)},
+               {QStringLiteral("prog_id"), fit(progId, 10)},
+               {QStringLiteral("start_time"), start},
+               {QStringLiteral("check_in"), QStringLiteral("Y")},
+               {QStringLiteral("remark"), fit(remark, 50)},
+               {QStringLiteral("create_pc"), fit(ctx.pc_name, 12)}};
+    const QString insert =
+        QStringLiteral(" (id_no, user_id, user_name, bran_comp, prog_id, start_time, check_in, "
+                       "remark, create_pc) values (:id_no, :user_id, :user_name, :bran_comp, "
+                       ":prog_id, :start_time, :check_in, :remark, :create_pc)");
     int id = 0;
     // Ids are shared by every PC; a number that already has a row (a counter reset by hand) is
-    // skipped rather than overwritten.
+    // skipped rather than overwritten. The key decides in the insert itself, without a look first.
     for (;;) {
         id = ImLib::instance().nextId(QStringLiteral("@"));
         if (id <= 0) {
@@ -76,34 +93,17 @@ int SessionLog::openSessionLog(const QString &progId, const QString &remark, DbE
                                  QStringLiteral("openSessionLog")};
             return 0;
         }
-        const QVariant taken = db.scalar(QStringLiteral("select count(*) from ssulog where id_no = :id_no"),
-                                         {{QStringLiteral("id_no"), id}}, &e, "openSessionLog");
-        if (e) {
+        row.insert(QStringLiteral("id_no"), id);
+        const int written = db.affected(QStringLiteral("insert into ssulog") + insert +
+                                            QStringLiteral(" on conflict (id_no) do nothing"),
+                                        row, &e, "openSessionLog");
+        if (written < 0) {
             if (error)
                 *error = e;
             return 0;
         }
-        if (taken.toInt() == 0)
+        if (written == 1)
             break;
-    }
-    const QDateTime start = Clock::current().serverNow();
-    const Params row{{QStringLiteral("id_no"), id},
-                     {QStringLiteral("user_id"), fit(ctx.user_id, 8)},
-                     {QStringLiteral("user_name"), fit(ctx.user_name, 10)},
-                     {QStringLiteral("bran_comp"), fit(ctx.bran_comp, 6)},
-                     {QStringLiteral("prog_id"), fit(progId, 10)},
-                     {QStringLiteral("start_time"), start},
-                     {QStringLiteral("check_in"), QStringLiteral("Y")},
-                     {QStringLiteral("remark"), fit(remark, 50)},
-                     {QStringLiteral("create_pc"), fit(ctx.pc_name, 12)}};
-    const QString insert =
-        QStringLiteral(" (id_no, user_id, user_name, bran_comp, prog_id, start_time, check_in, "
-                       "remark, create_pc) values (:id_no, :user_id, :user_name, :bran_comp, "
-                       ":prog_id, :start_time, :check_in, :remark, :create_pc)");
-    if (!db.run(QStringLiteral("insert into ssulog") + insert, row, &e, "openSessionLog")) {
-        if (error)
-            *error = e;
-        return 0;
     }
     const Db local = localDb();
     if (local.isOpen() && local.tableExists(LocalTable) &&
@@ -140,12 +140,18 @@ bool SessionLog::closeSessionLog(int id)
 
 bool SessionLog::writeLoginInfo()
 {
+    return writeLoginInfoOf(ImLib::instance().todayRoc());
+}
+
+namespace {
+
+bool writeLoginInfoOf(const QString &today)
+{
     const Db db = localDb();
     if (!db.isOpen())
         return false;
-    const QString today = ImLib::instance().todayRoc();
     DbError e;
-    if (db.tableExists(LoginInfoTable)) {
+    if (db.tableExists(SessionLog::LoginInfoTable)) {
         auto q = db.exec(QStringLiteral("select login_date, login_bran_comp from loginf"), {}, &e,
                          "writeLoginInfo");
         if (q && q->next() && Db::text(q->value(0)) == today &&
@@ -176,6 +182,8 @@ bool SessionLog::writeLoginInfo()
     }
     return true;
 }
+
+} // namespace
 
 namespace {
 // A server clock that could not be read (the server away) must not blank the stamp when the

@@ -23,7 +23,9 @@ public:
 
     // Writes the login information, takes an id from next_id("@") that has no row yet, inserts the
     // row and its local copy. Returns the id, or 0 with `error` set when the central insert fails.
-    static int openSessionLog(const QString &progId, const QString &remark, DbError *error = nullptr);
+    // `startTime` is the server time the caller has just read (read here when it is not given).
+    static int openSessionLog(const QString &progId, const QString &remark, DbError *error = nullptr,
+                              const QDateTime &startTime = QDateTime());
     // Marks the run as ended normally (end_time = PC time, check_out "Y"), centrally and locally.
     // Never raises: false when the row cannot be read or written.
     static bool closeSessionLog(int id);

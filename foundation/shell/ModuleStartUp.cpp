@@ -7,6 +7,8 @@
 #include "foundation/credentials/LoginSetup.h"
 #include "foundation/library/ImLib.h"
 #include "foundation/sessionlog/RunControl.h"
+#include "foundation/sessionlog/SessionLog.h"
+#include "foundation/shell/StartupTrace.h"
 #include "platform/ConfigFile.h"
 #include "platform/MachineInfo.h"
 
@@ -81,46 +83,56 @@ ModuleStartUp::Result ModuleStartUp::run(const QString &userId, const QString &p
         result.refusal = CentralFailedMessage;
         return result;
     }
+    StartupTrace::mark("central database connected");
     const Db central = connections.db(Connections::DBS0);
     DbError error;
-    const QString projectSql = QStringLiteral("select * from ssproj where proj_id = :proj_id");
+    // What the checks read centrally, in one round trip: the portal's and the module's project rows,
+    // the user row and the user's company row (keys of each, so at most one of each); a missing row
+    // leaves its columns empty and its key tells.
+    const auto checked = central.records(
+        QStringLiteral(
+            "select portal.proj_id as portal_id, portal.curr_ver as portal_ver,"
+            " own.proj_id as own_id, own.curr_ver, own.begin_ver, own.end_ver, own.force_update, "
+            "own.stop_run,"
+            " u.user_id, u.user_name, u.user_level, u.sa_yn, u.bran_comp, u.mail_box_yn, u.max_login_cnt,"
+            " b.bran_comp as branch_id, b.bran_name, b.comp_type, b.trade_type, b.store_type"
+            " from (select 1 as one) start"
+            " left join ssproj portal on portal.proj_id = :portal_id"
+            " left join ssproj own on own.proj_id = :own_id"
+            " left join ssuser u on u.user_id = :user_id"
+            " left join imbran b on b.bran_comp = u.bran_comp"),
+        {{QStringLiteral("portal_id"), PortalProjectId},
+         {QStringLiteral("own_id"), v.projectId},
+         {QStringLiteral("user_id"), ctx.user_id}},
+        &error, "start-up checks");
+    if (error || checked.empty())
+        return failed(error);
+    const QSqlRecord &row = checked.front();
+    auto found = [&row](const char *key) { return !row.value(QLatin1String(key)).isNull(); };
 
     // A portal older than its current version may not start the modules; a missing row lets it.
-    const auto portal = central.records(projectSql, {{QStringLiteral("proj_id"), PortalProjectId}}, &error,
-                                        "start-up portal version");
-    if (error)
-        return failed(error);
-    if (!portal.empty() && ImLib::versionBefore(portalVersion.trimmed(), field(portal.front(), "curr_ver")))
+    if (found("portal_id") && ImLib::versionBefore(portalVersion.trimmed(), field(row, "portal_ver")))
         return refused(PortalTooOldMessage);
 
-    const auto project =
-        central.records(projectSql, {{QStringLiteral("proj_id"), v.projectId}}, &error, "start-up project");
-    if (error)
-        return failed(error);
-    if (project.empty())
+    if (!found("own_id"))
         return refused(ProjectMissingPrefix + v.projectId + QLatin1Char(')'));
-    const QSqlRecord &own = project.front();
-    if (field(own, "stop_run") == QLatin1String("Y"))
+    if (field(row, "stop_run") == QLatin1String("Y"))
         return refused(SuspendedMessage);
-    const bool inside = !ImLib::versionBefore(v.version, field(own, "begin_ver")) &&
-                        !ImLib::versionBefore(field(own, "end_ver"), v.version);
+    const bool inside = !ImLib::versionBefore(v.version, field(row, "begin_ver")) &&
+                        !ImLib::versionBefore(field(row, "end_ver"), v.version);
     if (!inside) {
-        if (field(own, "force_update") == QLatin1String("Y"))
+        if (field(row, "force_update") == QLatin1String("Y"))
             return refused(ForcedUpdateMessage);
         result.newerVersion = true;
     }
-    if (ImLib::versionBefore(v.version, field(own, "curr_ver")))
+    if (ImLib::versionBefore(v.version, field(row, "curr_ver")))
         result.newerVersion = true;
 
-    const auto users = central.records(QStringLiteral("select * from ssuser where user_id = :user_id"),
-                                       {{QStringLiteral("user_id"), ctx.user_id}}, &error, "start-up user");
-    if (error)
-        return failed(error);
-    if (users.empty())
+    StartupTrace::mark("project rows checked");
+    if (!found("user_id"))
         return refused(UnknownUserMessage);
-    const QSqlRecord &user = users.front();
     if (v.readsMailBox)
-        ctx.mail_box_yn = field(user, "mail_box_yn");
+        ctx.mail_box_yn = field(row, "mail_box_yn");
     connections.setAlias(Connections::DBS, connections.alias(Connections::DBS0));
     if (v.checkCompanyConnection) {
         if (status)
@@ -131,6 +143,7 @@ ModuleStartUp::Result ModuleStartUp::run(const QString &userId, const QString &p
         }
     }
 
+    StartupTrace::mark("user row read");
     ctx.system_title = v.systemTitle;
     // Written by the portal just before it starts the module; a missing or unreadable file is the
     // full menu.
@@ -139,44 +152,45 @@ ModuleStartUp::Result ModuleStartUp::run(const QString &userId, const QString &p
         ctx.system_title = v.alternativeTitle;
     }
 
-    ctx.sa_yn = field(user, "sa_yn");
-    ctx.user_level = field(user, "user_level");
-    ctx.bran_comp = field(user, "bran_comp");
-    ctx.user_name = field(user, "user_name");
-    const int maxLogins = user.value(QStringLiteral("max_login_cnt")).toInt();
+    ctx.sa_yn = field(row, "sa_yn");
+    ctx.user_level = field(row, "user_level");
+    ctx.bran_comp = field(row, "bran_comp");
+    ctx.user_name = field(row, "user_name");
+    const int maxLogins = row.value(QStringLiteral("max_login_cnt")).toInt();
     if (maxLogins > 1)
         ctx.max_login_cnt = maxLogins;
-    DbError companyError;
-    const Db company = connections.db(Connections::DBS, &companyError);
-    const auto level =
-        company.records(QStringLiteral("select user_level from ssuser where user_id = :user_id"),
-                        {{QStringLiteral("user_id"), ctx.user_id}}, &error, "start-up user level");
-    if (error)
-        return failed(companyError ? companyError : error);
-    if (!level.empty())
-        ctx.user_level = field(level.front(), "user_level");
-
-    const QString branchSql = QStringLiteral("select * from imbran where bran_comp = :bran_comp");
-    const Params branch{{QStringLiteral("bran_comp"), ctx.bran_comp}};
-    const auto centralBranch = central.records(branchSql, branch, &error, "start-up company");
-    if (error)
-        return failed(error);
-    if (!centralBranch.empty()) {
-        const QSqlRecord &row = centralBranch.front();
+    if (found("branch_id")) {
         ctx.bran_name = field(row, "bran_name");
         ctx.comp_type = field(row, "comp_type");
         ctx.trade_type = field(row, "trade_type");
         ctx.store_type = field(row, "store_type");
     }
-    const auto companyBranch = company.records(branchSql, branch, &error, "start-up company name");
-    if (error)
-        return failed(error);
-    if (!companyBranch.empty())
-        ctx.bran_name = field(companyBranch.front(), "bran_name");
 
+    // The company connection's own user level and company name, where it has them, in one round trip.
+    DbError companyError;
+    const Db company = connections.db(Connections::DBS, &companyError);
+    const auto own = company.records(
+        QStringLiteral("select u.user_id, u.user_level, b.bran_comp as branch_id, b.bran_name"
+                       " from (select 1 as one) start"
+                       " left join ssuser u on u.user_id = :user_id"
+                       " left join imbran b on b.bran_comp = :bran_comp"),
+        {{QStringLiteral("user_id"), ctx.user_id}, {QStringLiteral("bran_comp"), ctx.bran_comp}}, &error,
+        "start-up company");
+    if (error || own.empty())
+        return failed(companyError ? companyError : error);
+    StartupTrace::mark("company connection and user level");
+    const QSqlRecord &companyRow = own.front();
+    if (!companyRow.value(QStringLiteral("user_id")).isNull())
+        ctx.user_level = field(companyRow, "user_level");
+    if (!companyRow.value(QStringLiteral("branch_id")).isNull())
+        ctx.bran_name = field(companyRow, "bran_name");
+
+    StartupTrace::mark("company rows read");
     // The concurrency queries run where the session log row will be written.
     ctx.log_db = Connections::DBS0;
-    const RunControl::StartVerdict verdict = RunControl::checkStart(v.programId);
+    // One reading of the server's clock serves the concurrency rules and the session log row.
+    const QDateTime serverNow = Clock::current().serverNow();
+    const RunControl::StartVerdict verdict = RunControl::checkStart(v.programId, serverNow);
     switch (verdict.refusal) {
     case RunControl::StartVerdict::None:
         break;
@@ -188,15 +202,18 @@ ModuleStartUp::Result ModuleStartUp::run(const QString &userId, const QString &p
         return failed(verdict.error);
     }
 
-    const int logId = ImLib::instance().openSessionLog(
-        v.programId, ctx.system_title + QLatin1Char(' ') + v.version, &error);
+    StartupTrace::mark("same-user rules checked");
+    const int logId = SessionLog::openSessionLog(v.programId, ctx.system_title + QLatin1Char(' ') + v.version,
+                                                 &error, serverNow);
     if (logId <= 0)
         return failed(error);
     ctx.log_id = logId;
 
+    StartupTrace::mark("session log row written");
     result.caption = caption(ctx.system_title);
     ImLib::instance().loadTimeControls();
     ctx.last_click_time = Clock::current().pcNow();
+    StartupTrace::mark("time controls read");
 
     if (result.newerVersion)
         Prompter::current().inform(NewerVersionMessage);
