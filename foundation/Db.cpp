@@ -1,11 +1,13 @@
 #include "foundation/Db.h"
 
 #include "foundation/ConnectionHealth.h"
+#include "foundation/ServerRows.h"
 #include "platform/Settings.h"
 
 #include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QTimeZone>
 #include <algorithm>
 
@@ -17,6 +19,11 @@ namespace ravo {
 
 namespace {
 const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+bool isSecret(const QVariant &value)
+{
+    return value.metaType() == QMetaType::fromType<Secret>();
+}
 
 bool mentions(const QString &sql, const QString &placeholder)
 {
@@ -30,25 +37,60 @@ bool mentions(const QString &sql, const QString &placeholder)
     return false;
 }
 
-bool isSecret(const QVariant &value)
+bool isNameChar(QChar ch)
 {
-    return value.metaType() == QMetaType::fromType<Secret>();
+    const char16_t u = ch.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
 }
 
-// Replaces each whole-word use of `placeholder` in `sql`.
-QString replacePlaceholder(QString sql, const QString &placeholder, const QString &with)
+// Replaces each `:name` placeholder as the driver reads them: outside single quotes, not the second
+// colon of a `::` cast, a name of ASCII letters, digits and underscores. One pass, so a value put in
+// is never read again as a placeholder.
+template<typename Replace>
+QString replacePlaceholders(const QString &sql, Replace &&replace)
 {
-    qsizetype from = 0;
-    while ((from = sql.indexOf(placeholder, from)) >= 0) {
-        const qsizetype end = from + placeholder.size();
-        if (end >= sql.size() || !(sql.at(end).isLetterOrNumber() || sql.at(end) == QLatin1Char('_'))) {
-            sql.replace(from, placeholder.size(), with);
-            from += with.size();
-        } else {
-            from = end;
+    QString out;
+    out.reserve(sql.size() + 64);
+    bool inQuote = false;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar ch = sql.at(i);
+        if (ch == QLatin1Char(':') && !inQuote && (i == 0 || sql.at(i - 1) != QLatin1Char(':')) && i + 1 < n &&
+            isNameChar(sql.at(i + 1))) {
+            qsizetype end = i + 2;
+            while (end < n && isNameChar(sql.at(end)))
+                ++end;
+            out += replace(sql.mid(i + 1, end - i - 1));
+            i = end;
+            continue;
         }
+        if (ch == QLatin1Char('\''))
+            inQuote = !inQuote;
+        out += ch;
+        ++i;
     }
-    return sql;
+    return out;
+}
+
+// Null as the driver tells it: a null string or byte array, an invalid date or time, no value at all.
+bool isNullValue(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return true;
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return value.toString().isNull();
+    case QMetaType::QByteArray:
+        return value.toByteArray().isNull();
+    case QMetaType::QDate:
+        return !value.toDate().isValid();
+    case QMetaType::QTime:
+        return !value.toTime().isValid();
+    case QMetaType::QDateTime:
+        return !value.toDateTime().isValid();
+    default:
+        return false;
+    }
 }
 
 PGconn *pgConnection(const QSqlDatabase &db)
@@ -108,65 +150,68 @@ QVariant Db::secret(const QString &value)
     return QVariant::fromValue(Secret{value});
 }
 
-// Each secret goes to the server once, as an out-of-line parameter of the extended protocol, into a
-// setting of this session only; the statement reads it back by name. Other sessions see neither, and
-// a rolled-back transaction takes the setting back with it.
-bool Db::passSecretsOutOfLine(QString *sql, const Params &params, QStringList *settings, DbError *error) const
+// A value as the driver would have written it into EXECUTE, in quotes even where the driver writes a
+// bare number or keyword: a quoted literal is typed by its place in the statement, as a parameter of
+// a prepared statement is, so a number compared with a text column still reads as text.
+QString Db::literal(const QVariant &value) const
 {
-    PGconn *conn = nullptr;
-    for (auto it = params.cbegin(); it != params.cend(); ++it) {
-        if (!isSecret(it.value()))
-            continue;
-        const QString placeholder = QLatin1Char(':') + it.key();
-        if (!mentions(*sql, placeholder))
-            continue;
-        const QString value = it.value().value<Secret>().value;
-        if (value.isNull()) {
-            *sql = replacePlaceholder(*sql, placeholder, QStringLiteral("cast(null as text)"));
-            continue;
-        }
-        if (!conn)
-            conn = pgConnection(database());
-        if (!conn) {
-            if (error)
-                *error = DbError{QString(),
-                                 QStringLiteral("no PostgreSQL connection handle to pass a secret value"),
-                                 *sql, QStringLiteral("Db")};
-            return false;
-        }
-        const QString setting = QStringLiteral("ravo.secret_") + it.key().toLower();
-        const QByteArray name = setting.toUtf8();
-        const QByteArray data = value.toUtf8();
-        const char *values[2] = {name.constData(), data.constData()};
-        PGresult *res = PQexecParams(conn, "select pg_catalog.set_config($1, $2, false)", 2, nullptr, values,
-                                     nullptr, nullptr, 0);
-        const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK;
-        const QString failure = ok ? QString() : QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
-        PQclear(res);
-        if (!ok) {
-            if (error)
-                *error = DbError{QString(), failure, *sql, QStringLiteral("Db")};
-            forgetSecrets(*settings);
-            return false;
-        }
-        settings->append(setting);
-        *sql = replacePlaceholder(*sql, placeholder,
-                                  QStringLiteral("pg_catalog.current_setting('%1')").arg(setting));
-    }
-    return true;
+    const QVariant v = bindable(value);
+    if (isNullValue(v))
+        return QStringLiteral("NULL");
+    QSqlField field(QString(), v.metaType());
+    field.setValue(v);
+    const QString text = database().driver()->formatValue(field);
+    if (text.startsWith(QLatin1Char('\'')) || text.startsWith(QLatin1String("E'")))
+        return text;
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
 }
 
-void Db::forgetSecrets(const QStringList &settings) const
+// One round trip and nothing left on the server session, so that a transaction pooler may hand each
+// statement to any server connection: values go into the text as the driver's own literals and the
+// text goes as one simple query; secrets go beside it as out-of-line parameters of the same trip
+// (never in the text, which other sessions of the role read in pg_stat_activity and which statement
+// logging keeps). The driver's PREPARE/EXECUTE/DEALLOCATE cost three trips and a named statement
+// the pooler cannot keep on one server connection.
+std::optional<QSqlQuery> Db::attemptOnServer(const QString &sql, const Params &params, DbError *error) const
 {
-    PGconn *conn = settings.isEmpty() ? nullptr : pgConnection(database());
-    if (!conn)
-        return;
-    for (const QString &setting : settings) {
-        // The setting name is ours (a parameter key), the value empty: nothing secret in this text.
-        const QByteArray sql =
-            QStringLiteral("select pg_catalog.set_config('%1', '', false)").arg(setting).toUtf8();
-        PQclear(PQexec(conn, sql.constData()));
+    QStringList secretNames;
+    std::vector<QByteArray> secrets;
+    const QString text = replacePlaceholders(sql, [&](const QString &name) -> QString {
+        const QVariant value = params.value(name);
+        if (!isSecret(value))
+            return literal(value);
+        const QString secret = value.value<Secret>().value;
+        if (secret.isNull())
+            return QStringLiteral("cast(null as text)");
+        qsizetype index = secretNames.indexOf(name);
+        if (index < 0) {
+            index = secretNames.size();
+            secretNames << name;
+            secrets.push_back(secret.toUtf8());
+        }
+        return QLatin1Char('$') + QString::number(index + 1);
+    });
+    if (secrets.empty()) {
+        QSqlQuery query(database());
+        query.setForwardOnly(true);
+        query.exec(text);
+        return query;
     }
+    PGconn *conn = pgConnection(database());
+    if (!conn) {
+        if (error)
+            *error = DbError{QString(), QStringLiteral("no PostgreSQL connection handle to pass a secret value"), sql,
+                             QStringLiteral("Db")};
+        return std::nullopt;
+    }
+    std::vector<const char *> values;
+    // Typed as text, as the setting the secrets once travelled through was.
+    const std::vector<Oid> types(secrets.size(), Oid(25));
+    for (const QByteArray &secret : secrets)
+        values.push_back(secret.constData());
+    PGresult *result = PQexecParams(conn, text.toUtf8().constData(), int(values.size()), types.data(), values.data(),
+                                    nullptr, nullptr, 0);
+    return QSqlQuery(new ServerRows(database().driver(), result, QString::fromUtf8(PQerrorMessage(conn)).trimmed()));
 }
 
 QVariant Db::bindable(const QVariant &value) const
@@ -256,36 +301,39 @@ std::optional<QSqlQuery> Db::attempt(const QString &sql, const Params &params, b
 {
     QElapsedTimer timer;
     timer.start();
-    QString text = sql;
-    QStringList secretSettings;
-    if (m_dialect.isPostgreSQL() &&
-        std::any_of(params.cbegin(), params.cend(), [](const QVariant &v) { return isSecret(v); }) &&
-        !passSecretsOutOfLine(&text, params, &secretSettings, error))
-        return std::nullopt;
-    QSqlQuery query(database());
-    query.setForwardOnly(true);
     bool ok = true;
-    *sent = false;
-    if (params.isEmpty()) {
+    std::optional<QSqlQuery> answer;
+    if (m_dialect.isPostgreSQL() && !params.isEmpty()) {
         *sent = true;
-        ok = query.exec(text);
+        answer = attemptOnServer(sql, params, error);
+        if (!answer)
+            return std::nullopt;
+        ok = answer->lastError().type() == QSqlError::NoError;
     } else {
-        ok = query.prepare(text);
-        if (ok) {
-            for (auto it = params.cbegin(); it != params.cend(); ++it) {
-                const QString placeholder = QLatin1Char(':') + it.key();
-                if (mentions(text, placeholder))
-                    query.bindValue(placeholder, bindable(it.value()));
-            }
+        answer.emplace(database());
+        QSqlQuery &query = *answer;
+        query.setForwardOnly(true);
+        *sent = false;
+        if (params.isEmpty()) {
             *sent = true;
-            ok = query.exec();
+            ok = query.exec(sql);
+        } else {
+            ok = query.prepare(sql);
+            if (ok) {
+                for (auto it = params.cbegin(); it != params.cend(); ++it) {
+                    const QString placeholder = QLatin1Char(':') + it.key();
+                    if (mentions(sql, placeholder))
+                        query.bindValue(placeholder, bindable(it.value()));
+                }
+                *sent = true;
+                ok = query.exec();
+            }
         }
     }
-    forgetSecrets(secretSettings);
     qCDebug(lcSql).noquote() << m_name << sql << "[" << describeParams(params) << "]"
-                             << (ok ? "ok" : "FAILED") << "rows:" << query.numRowsAffected()
+                             << (ok ? "ok" : "FAILED") << "rows:" << answer->numRowsAffected()
                              << "ms:" << timer.elapsed();
-    return query;
+    return answer;
 }
 
 bool Db::run(const QString &sql, const Params &params, DbError *error, const char *where) const

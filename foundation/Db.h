@@ -20,9 +20,9 @@ namespace ravo {
 using Params = QVariantMap;
 
 // A value that must never be part of a statement's text: a password, a composed password, a key.
-// Qt's PostgreSQL driver writes bound values into the EXECUTE text, which every other session of the
-// same role reads in pg_stat_activity and which statement logging keeps; a Secret travels out of line
-// instead. Wrap such values with Db::secret().
+// Bound values reach the PostgreSQL server as literals in the statement text, which every other
+// session of the same role reads in pg_stat_activity and which statement logging keeps; a Secret
+// travels out of line instead. Wrap such values with Db::secret().
 struct Secret
 {
     QString value;
@@ -88,9 +88,8 @@ private:
     bool beginOnServer() const;
     std::optional<QSqlQuery> attempt(const QString &sql, const Params &params, bool *sent,
                                      DbError *error) const;
-    bool passSecretsOutOfLine(QString *sql, const Params &params, QStringList *settings,
-                              DbError *error) const;
-    void forgetSecrets(const QStringList &settings) const;
+    std::optional<QSqlQuery> attemptOnServer(const QString &sql, const Params &params, DbError *error) const;
+    QString literal(const QVariant &value) const;
 
     QString m_name;
     SqlDialect m_dialect;

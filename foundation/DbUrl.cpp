@@ -116,6 +116,9 @@ bool prepareSession(const QString &connectionName, DbError *error)
     Db db(connectionName);
     if (db.dialect().isPostgreSQL()) {
         const QString zone = Settings::instance().value(QStringLiteral("database/server_time_zone"));
+        // A session setting, yet safe behind a transaction pooler: TimeZone and client_encoding are
+        // parameters the server reports to the client and PgBouncer tracks per client, setting them
+        // again on whichever server connection serves the client's next transaction.
         if (!zone.isEmpty()
             && !db.run(QStringLiteral("select set_config('TimeZone', :zone, false)"), {{QStringLiteral("zone"), zone}},
                        error, "prepareSession"))

@@ -3,6 +3,7 @@
 #include "foundation/library/ImLib.h"
 
 #include <QSqlField>
+#include <optional>
 
 namespace ravo::salesinfo {
 
@@ -225,6 +226,14 @@ ReportResult SalesReports::run(const QList<StoreLink> &selected, const QString &
 {
     ReportResult result;
     DbError error;
+    // Behind a transaction pooler a temporary table lives only as long as the transaction that made
+    // it keeps its server connection, so it is filled, read and dropped in one transaction (it only
+    // reads: the guard's rollback ends it and takes the table along). This keeps the one central
+    // connection; a second, session-pooled one for reports would double every PC's logins. SQLite
+    // stays as it was: its transaction would hold the file's write lock through the report.
+    std::optional<Transaction> oneServerSession;
+    if (m_db.dialect().isPostgreSQL())
+        oneServerSession.emplace(m_db);
     if (!StoreSelection::fillTempTable(m_db, tempTable, selected, &error)) {
         StoreSelection::dropTempTable(m_db, tempTable);
         m_prompter.show(error.text(), Prompter::Ok, Prompter::Error);

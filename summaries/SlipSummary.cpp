@@ -6,6 +6,7 @@
 #include "platform/Settings.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace ravo::summaries {
 
@@ -313,9 +314,19 @@ SlipSummary::Result SlipSummary::summarize(SummaryForm form)
     }
     DbError error;
     std::vector<QSqlRecord> rows;
-    if (fillTempTable(&error)) {
-        const SummaryStatement s = summaryStatement(m_setup, form, tempTableRef());
-        rows = m_db.records(s.sql, s.params, &error, "slip summary");
+    {
+        // Behind a transaction pooler a temporary table lives only as long as the transaction that made
+        // it keeps its server connection, so it is filled, read and dropped in one transaction (it only
+        // reads: the guard's rollback ends it and takes the table along). This keeps the one central
+        // connection; a second, session-pooled one for reports would double every PC's logins. SQLite
+        // stays as it was: its transaction would hold the file's write lock through the report.
+        std::optional<Transaction> oneServerSession;
+        if (m_db.dialect().isPostgreSQL())
+            oneServerSession.emplace(m_db);
+        if (fillTempTable(&error)) {
+            const SummaryStatement s = summaryStatement(m_setup, form, tempTableRef());
+            rows = m_db.records(s.sql, s.params, &error, "slip summary");
+        }
     }
     if (error) {
         m_prompter.show(error.text(), Prompter::Ok, Prompter::Error);

@@ -436,7 +436,9 @@ void TestSlipSummary::leftOverTempTable()
         s.select({0});
         QCOMPARE(s.summarize(SummaryForm::ByItem).outcome, SlipSummary::Result::Outcome::Ready);
         QCOMPARE(s.summarize(SummaryForm::ByDate).outcome, SlipSummary::Result::Outcome::Ready);
-        QVERIFY(f.central().run(QStringLiteral("select count(*) from oe023tmp1")));
+        // On the server the table lives only inside the summary's transaction (a transaction pooler
+        // may give the next statement another server session); on SQLite until the summary closes.
+        QCOMPARE(f.central().run(QStringLiteral("select count(*) from oe023tmp1")), engine == QLatin1String("sqlite"));
     }
     // Gone when the summary closes.
     QVERIFY(!f.central().run(QStringLiteral("select count(*) from oe023tmp1")));
