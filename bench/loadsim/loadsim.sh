@@ -2,15 +2,16 @@
 # Many supplier sessions on one PostgreSQL on loopback, with or without PgBouncer in front:
 #   loadsim.sh [SESSIONS] [MINUTES]          (default 1000 sessions, 3 minutes a run)
 # Environment:
-#   LOADSIM_MODES    the runs, in turn, on one loaded platform (default "session"):
+#   LOADSIM_MODES    the runs, in turn, on one loaded platform (default "transaction"):
 #                    direct       every session's connections straight to the server
 #                    session      PgBouncer in session pooling (a server connection per client connection)
 #                    transaction  PgBouncer in transaction pooling, the programs told so (database/transaction_pooler)
 #   LOADSIM_SPEED    how much faster than the programs' own clock the sessions run (default 10)
 #   LOADSIM_THREADS  simulator threads (default 16)
 #   LOADSIM_SCALE    size of the demo platform loaded first (default 2)
-#   LOADSIM_MAX_DB_CONNECTIONS, LOADSIM_SERVER_IDLE_TIMEOUT: PgBouncer's limits in transaction mode
-#                    (default 100 server connections, 60 s)
+#   LOADSIM_POOL_SIZE, LOADSIM_MAX_DB_CONNECTIONS, LOADSIM_SERVER_IDLE_TIMEOUT: PgBouncer's limits in
+#                    transaction mode (default 1 server connection a user, no cap on the database, 60 s;
+#                    docs/scaling.md says why)
 #   RAVO_BENCH_PG_PORT  first of the ports used (default 55540; PgBouncer takes the next one)
 # Each run ends with a PASS/FAIL line for p99 of every operation <= 50 ms and one for the checks (no
 # error, no number handed out twice, no lock held twice, every session checked out).
@@ -19,7 +20,7 @@ src="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${RAVO_BUILD_DIR:-$src/build}"
 sessions="${1:-1000}"
 minutes="${2:-3}"
-modes="${LOADSIM_MODES:-session}"
+modes="${LOADSIM_MODES:-transaction}"
 speed="${LOADSIM_SPEED:-10}"
 threads="${LOADSIM_THREADS:-16}"
 scale="${LOADSIM_SCALE:-2}"
@@ -32,11 +33,17 @@ pgbouncer_bin="$(command -v pgbouncer || echo /usr/sbin/pgbouncer)"
 port="${RAVO_BENCH_PG_PORT:-55540}"
 bport=$((port + 1))
 dir="$(mktemp -d /tmp/ravo-bench-loadsim.XXXXXX)"
-if [ "$(id -u)" = 0 ]; then as=(runuser -u postgres --); else as=(); fi
+# PgBouncer refuses to run as root. setpriv, unlike runuser, keeps this shell's open-file limit, which
+# PgBouncer needs raised: two sockets for every client connection it holds.
+if [ "$(id -u)" = 0 ]; then as=(setpriv --reuid=postgres --regid=postgres --init-groups); else as=(); fi
+files=$((4 * sessions + 1000))
+ulimit -n "$files" 2>/dev/null || ulimit -n "$(ulimit -Hn)"
+[ "$(ulimit -n)" -ge $((2 * sessions + 200)) ] || echo "warning: open-file limit $(ulimit -n) is too low for $sessions sessions" >&2
 bouncer_pid=""
 stop_bouncer() {
     if [ -n "$bouncer_pid" ]; then
-        kill "$bouncer_pid" 2>/dev/null || true
+        # PgBouncer itself, not the runuser in front of it (which would report being killed).
+        kill "$(cat "$dir/pgbouncer.pid" 2>/dev/null)" 2>/dev/null || kill "$bouncer_pid" 2>/dev/null || true
         wait "$bouncer_pid" 2>/dev/null || true
         bouncer_pid=""
     fi
@@ -83,10 +90,14 @@ auth_type = scram-sha-256
 auth_file = $dir/userlist.txt
 pool_mode = $mode
 max_client_conn = $((2 * sessions + 100))
-; Every supplier logs in as a role of its own: a pool per user. Two server connections a user are
-; what a session holds (DBS0 and DBS).
-default_pool_size = 2
-max_db_connections = $([ "$mode" = transaction ] && echo "${LOADSIM_MAX_DB_CONNECTIONS:-100}" || echo 0)
+; psqlODBC sends it at connect (the programs' ODBC data sources); harmless for the simulator.
+ignore_startup_parameters = extra_float_digits
+; Every supplier logs in as a role of its own: a pool per user. In session mode a session's two
+; connections (DBS0 and DBS) need two server connections; in transaction mode they take turns on one.
+; A cap on the database would make a user whose pool is empty wait until another pool's idle
+; connection times out, so there is none by default.
+default_pool_size = $([ "$mode" = transaction ] && echo "${LOADSIM_POOL_SIZE:-1}" || echo 2)
+max_db_connections = $([ "$mode" = transaction ] && echo "${LOADSIM_MAX_DB_CONNECTIONS:-0}" || echo 0)
 server_idle_timeout = $([ "$mode" = transaction ] && echo "${LOADSIM_SERVER_IDLE_TIMEOUT:-60}" || echo 600)
 server_login_retry = 1
 logfile = $dir/pgbouncer.log
@@ -140,16 +151,22 @@ for mode in $modes; do
         status=1
         continue
     fi
-    value() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" <<<"$result"; }
+    value() {
+        local v
+        v="$(sed -n "s/.* $1=\([^ ]*\).*/\1/p" <<<"$result")"
+        echo "${v:-0}"
+    }
     p99="$(value worst_p99_ms)"
-    faults=$(($(value errors) + $(value duplicates) + $(value double_locks) + $(value open_sessions) + $(value left_locks)))
+    # Operations the simulator could not start before their session ended mean the load was not
+    # delivered: the run proves nothing then.
+    faults=$(($(value errors) + $(value duplicates) + $(value double_locks) + $(value open_sessions) + $(value left_locks) + $(value skipped)))
     verdict "load sim $mode p99 ms" "$p99" "<=" 50 \
         "$sessions sessions, worst $(value worst_op), $(value ops_per_s) ops/s, server held $(value peak_server_connections) connections" ||
         status=1
     clean=0
     [ "$faults" = 0 ] && clean=1
     verdict "load sim $mode checks" "$clean" ">=" 1 \
-        "errors $(value errors), duplicates $(value duplicates), double locks $(value double_locks), open sessions $(value open_sessions), locks left $(value left_locks)" ||
+        "errors $(value errors), duplicates $(value duplicates), double locks $(value double_locks), open sessions $(value open_sessions), locks left $(value left_locks), not run in time $(value skipped)" ||
         status=1
 done
 exit $status
