@@ -72,7 +72,7 @@ QString s(const char *text)
 }
 
 enum Op { Login, Liveness, MessagePoll, MailPoll, OrderQuery, PickUp, Numbering, Lock, Logout, OpCount };
-const std::array<const char *, OpCount> kOpNames{"login",    "liveness stamp", "message poll",
+const std::array<const char *, OpCount> kOpNames{"login",     "liveness stamp", "message poll",
                                                  "mail poll", "order query",    "pick-up",
                                                  "numbering", "record lock",    "log-out"};
 
@@ -96,7 +96,9 @@ QString userId(int i)
 }
 QString userPassword(int i)
 {
-    return QStringLiteral("p%1q%2").arg(i / 100 % 100, 2, 10, QLatin1Char('0')).arg(i % 100, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("p%1q%2")
+        .arg(i / 100 % 100, 2, 10, QLatin1Char('0'))
+        .arg(i % 100, 2, 10, QLatin1Char('0'));
 }
 
 // The PC's clock runs `speed` times faster from the start of the run, so that what the pollers time
@@ -105,7 +107,10 @@ QString userPassword(int i)
 class ScaledClock : public Clock
 {
 public:
-    explicit ScaledClock(double speed) : m_speed(speed), m_start(QDateTime::currentDateTime()) { m_wall.start(); }
+    explicit ScaledClock(double speed) : m_speed(speed), m_start(QDateTime::currentDateTime())
+    {
+        m_wall.start();
+    }
     QDateTime serverNow() override { return Connections::instance().db(Connections::DBS0).serverNow(); }
     QDateTime pcNow() override { return m_start.addMSecs(qint64(double(m_wall.elapsed()) * m_speed)); }
     void sleepMs(int ms) override { QThread::msleep(ulong(ms)); }
@@ -184,6 +189,7 @@ struct Shared
     std::atomic<int> errors[OpCount] = {};
     std::atomic<int> refusals[OpCount] = {};
     std::atomic<int> checkedOut{0};
+    std::atomic<int> skipped{0};
     std::atomic<int> loginsDone{0};
 };
 
@@ -192,8 +198,7 @@ class Worker : public QThread
 public:
     Worker(int id, Shared &shared, std::vector<Session> sessions)
         : m_id(id), m_shared(shared), m_sessions(std::move(sessions))
-    {
-    }
+    {}
 
     std::array<std::vector<double>, OpCount> latencies;
     // Where a login's time goes: the credential row, the two connections, the session-log row.
@@ -249,6 +254,13 @@ protected:
             const qint64 now = m_clock->elapsed();
             if (nextDue > now)
                 QThread::msleep(ulong(nextDue - now));
+            // A client that fell so far behind that the session should have ended already drops the
+            // operation rather than stretch the run: the count says the load was not delivered.
+            if (nextOp != Logout && next->due[Logout] >= 0 && now > next->due[Logout]) {
+                next->due[nextOp] = -1;
+                ++m_shared.skipped;
+                continue;
+            }
             const qint64 started = m_clock->elapsed();
             lag.push_back(double(started - nextDue));
             told.clear();
@@ -260,7 +272,8 @@ protected:
             busyNs += ns;
             latencies[nextOp].push_back(double(ns) / 1e6);
             if (!ok)
-                fail(Op(nextOp), told.isEmpty() ? QStringLiteral("(no message)") : told.join(QLatin1Char('|')));
+                fail(Op(nextOp),
+                     told.isEmpty() ? QStringLiteral("(no message)") : told.join(QLatin1Char('|')));
         }
         t_told = nullptr;
         for (Session &session : m_sessions) {
@@ -293,7 +306,10 @@ private:
             m_shared.errorTexts << QStringLiteral("%1: %2").arg(s(kOpNames[op]), text);
     }
 
-    qint64 scaled(qint64 programMs) const { return qMax<qint64>(1, qint64(double(programMs) / m_shared.speed)); }
+    qint64 scaled(qint64 programMs) const
+    {
+        return qMax<qint64>(1, qint64(double(programMs) / m_shared.speed));
+    }
     qint64 jitter(qint64 ms) { return qint64(QRandomGenerator::global()->bounded(double(ms))); }
 
     // Schedules the next occurrence of `op`, or none when it would fall after the session's end.
@@ -367,14 +383,16 @@ private:
         part.start();
         // The portal's login: the user's credential row, the composed password and login name.
         const Db credentials(session.names.value(Connections::DBSSWD));
-        const auto found = CredentialService(credentials).fetchUserCredentials(session.user, session.password, &e);
+        const auto found =
+            CredentialService(credentials).fetchUserCredentials(session.user, session.password, &e);
         if (!found) {
             dropSession(session);
             return false;
         }
         DbUrl url = m_shared.sessionsAt;
         url.user = LoginComposition::loginName(session.user, found->dbUser);
-        url.password = LoginComposition::compose(found->controlRecord, found->dbsPassword, session.user, found->dbUser);
+        url.password =
+            LoginComposition::compose(found->controlRecord, found->dbsPassword, session.user, found->dbUser);
         loginParts[0].push_back(double(part.nsecsElapsed()) / 1e6);
         part.restart();
         for (const QString &name : {Connections::DBS0, Connections::DBS}) {
@@ -409,7 +427,8 @@ private:
         session.messages = std::make_unique<lobby::MessagePoller>(central);
         session.mail = std::make_unique<lobby::MailPoller>(central);
         session.mail->start();
-        session.rules = std::make_unique<orders::OrderPickupRules>(central, Prompter::current(), Clock::current());
+        session.rules =
+            std::make_unique<orders::OrderPickupRules>(central, Prompter::current(), Clock::current());
         // The timers start where the programs start them; the user's own actions come at random.
         again(session, Liveness, scaled(kLivenessMs));
         again(session, MessagePoll, scaled(session.messages->intervalMs()));
@@ -474,7 +493,8 @@ private:
     {
         ImLib &lib = ImLib::instance();
         const QString key = QStringLiteral("K%1").arg(QRandomGenerator::global()->bounded(kLockKeys));
-        if (!lib.lockRecordCentral(kLockTable, key, QStringLiteral("load simulator"), kProgram, session.user)) {
+        if (!lib.lockRecordCentral(kLockTable, key, QStringLiteral("load simulator"), kProgram,
+                                   session.user)) {
             // Another session holds it: the programs show the lock notice (the timed box), which is
             // no failure; a database error comes through the prompter.
             if (!told.isEmpty())
@@ -569,7 +589,8 @@ bool ensureUsers(const Db &central, const Db &credentials, int count, QStringLis
         return false;
     for (const QSqlRecord &r : rows)
         *companies << Db::text(r.value(0));
-    const int have = central.scalar(QStringLiteral("select count(*) from ssuser where user_id like 'ls____'")).toInt();
+    const int have =
+        central.scalar(QStringLiteral("select count(*) from ssuser where user_id like 'ls____'")).toInt();
     QElapsedTimer timer;
     timer.start();
     // The first through the platform's own registration, which also sets up the roles and rights;
@@ -588,17 +609,21 @@ bool ensureUsers(const Db &central, const Db &credentials, int count, QStringLis
                 continue;
             }
             const QDateTime now = QDateTime::currentDateTime();
-            if (!central.run(QStringLiteral("insert into ssuser (user_id, user_name, user_level, sa_yn, bran_comp,"
-                                            " mail_box_yn, max_login_cnt) values (:u, :u, '1', 'N', :c, 'Y', 1)"),
-                             {{s("u"), user.userId}, {s("c"), user.company}}, e, "simulated user") ||
-                !credentials.run(QStringLiteral("insert into twd (user_id, user_pwd, encode_yn, use_temp_yn, dbs_pwd,"
-                                                " dbs_user, start_yn, create_time, modify_time)"
-                                                " values (:u, :p, 'Y', 'N', :d, :u, 'Y', :t, :t)"),
-                                 {{s("u"), user.userId},
-                                  {s("p"), Db::secret(PasswordCodec::enCode(user.password))},
-                                  {s("d"), Db::secret(QStringLiteral("ls%1db%2").arg(i).arg(QRandomGenerator::global()->generate()))},
-                                  {s("t"), now}},
-                                 e, "simulated user"))
+            if (!central.run(
+                    QStringLiteral("insert into ssuser (user_id, user_name, user_level, sa_yn, bran_comp,"
+                                   " mail_box_yn, max_login_cnt) values (:u, :u, '1', 'N', :c, 'Y', 1)"),
+                    {{s("u"), user.userId}, {s("c"), user.company}}, e, "simulated user") ||
+                !credentials.run(
+                    QStringLiteral("insert into twd (user_id, user_pwd, encode_yn, use_temp_yn, dbs_pwd,"
+                                   " dbs_user, start_yn, create_time, modify_time)"
+                                   " values (:u, :p, 'Y', 'N', :d, :u, 'Y', :t, :t)"),
+                    {{s("u"), user.userId},
+                     {s("p"), Db::secret(PasswordCodec::enCode(user.password))},
+                     {s("d"),
+                      Db::secret(
+                          QStringLiteral("ls%1db%2").arg(i).arg(QRandomGenerator::global()->generate()))},
+                     {s("t"), now}},
+                    e, "simulated user"))
                 return false;
         }
         if (have + 1 < count && !admin::setUpLogins(central, credentials, e))
@@ -610,8 +635,10 @@ bool ensureUsers(const Db &central, const Db &credentials, int count, QStringLis
         out() << "made " << count - have << " users in " << timer.elapsed() / 1000.0 << " s\n";
     // The registration order gives each user's company back.
     companies->clear();
-    const auto users = central.records(QStringLiteral("select user_id, bran_comp from ssuser where user_id like 'ls____'"
-                                                      " order by user_id"), {}, e);
+    const auto users =
+        central.records(QStringLiteral("select user_id, bran_comp from ssuser where user_id like 'ls____'"
+                                       " order by user_id"),
+                        {}, e);
     for (const QSqlRecord &r : users)
         *companies << Db::text(r.value(1));
     return !*e;
@@ -713,7 +740,8 @@ int main(int argc, char **argv)
             running = running || w->isRunning();
         if (!running)
             break;
-        peakServer = std::max(peakServer, owner.scalar(serverConnections, {{s("db"), o.central.database}}).toInt());
+        peakServer =
+            std::max(peakServer, owner.scalar(serverConnections, {{s("db"), o.central.database}}).toInt());
         QThread::msleep(1000);
     }
     for (const auto &w : workers)
@@ -763,7 +791,8 @@ int main(int argc, char **argv)
                      .arg(percentile(all[op], 50), 8, 'f', 1)
                      .arg(percentile(all[op], 95), 8, 'f', 1)
                      .arg(p99, 8, 'f', 1)
-                     .arg(all[op].empty() ? 0.0 : *std::max_element(all[op].begin(), all[op].end()), 8, 'f', 1);
+                     .arg(all[op].empty() ? 0.0 : *std::max_element(all[op].begin(), all[op].end()), 8, 'f',
+                          1);
     }
     const std::array<const char *, 3> partNames{"  credentials", "  2 connects", "  session log"};
     for (std::size_t k = 0; k < loginParts.size(); ++k)
@@ -774,7 +803,10 @@ int main(int argc, char **argv)
                      .arg(percentile(loginParts[k], 50), 8, 'f', 1)
                      .arg(percentile(loginParts[k], 95), 8, 'f', 1)
                      .arg(percentile(loginParts[k], 99), 8, 'f', 1)
-                     .arg(loginParts[k].empty() ? 0.0 : *std::max_element(loginParts[k].begin(), loginParts[k].end()), 8, 'f', 1);
+                     .arg(loginParts[k].empty()
+                              ? 0.0
+                              : *std::max_element(loginParts[k].begin(), loginParts[k].end()),
+                          8, 'f', 1);
     for (const QString &text : shared.errorTexts)
         out() << "  error " << text << "\n";
 
@@ -785,38 +817,48 @@ int main(int argc, char **argv)
         ids << QString::number(id);
     const QStringList idDuplicates = duplicates(ids);
     const QStringList doublePickUps = duplicates(shared.pickedSlips);
-    const int open = owner.scalar(QStringLiteral("select count(*) from ssulog where user_id like 'ls____'"
-                                                 " and start_time >= :since and (check_out is null or check_out <> 'Y')"),
-                                  {{s("since"), runStart}})
-                         .toInt();
-    const int leftLocks = owner.scalar(QStringLiteral("select count(*) from sslock where table_id = :t"),
-                                       {{s("t"), kLockTable}})
-                              .toInt();
+    const int open =
+        owner
+            .scalar(QStringLiteral("select count(*) from ssulog where user_id like 'ls____'"
+                                   " and start_time >= :since and (check_out is null or check_out <> 'Y')"),
+                    {{s("since"), runStart}})
+            .toInt();
+    const int leftLocks =
+        owner
+            .scalar(QStringLiteral("select count(*) from sslock where table_id = :t"), {{s("t"), kLockTable}})
+            .toInt();
     const int doubleLocks = shared.ledger.doubleLocks() + int(doublePickUps.size());
     const int sessionsOk = shared.loginsDone.load();
 
     const double seconds = double(elapsed) / 1000.0;
-    out() << "\n" << operations << " operations in " << seconds << " s: " << double(operations) / seconds
+    out() << "\n"
+          << operations << " operations in " << seconds << " s: " << double(operations) / seconds
           << " per second (" << double(operations) / seconds / o.speed
-          << " per second at the programs' own pace, i.e. this load is that of " << qint64(o.sessions * o.speed)
-          << " sessions)\n";
+          << " per second at the programs' own pace, i.e. this load is that of "
+          << qint64(o.sessions * o.speed) << " sessions)\n";
     out() << "client: " << QString::number(100.0 * double(cpu) / double(elapsed), 'f', 1)
-          << " % of one core (" << QString::number(100.0 * double(cpu) / double(elapsed) / QThread::idealThreadCount(), 'f', 1)
+          << " % of one core ("
+          << QString::number(100.0 * double(cpu) / double(elapsed) / QThread::idealThreadCount(), 'f', 1)
           << " % of the machine); threads waiting on the database "
           << QString::number(100.0 * double(busyNs) / 1e6 / double(elapsed) / o.threads, 'f', 1)
           << " % of the time; start lag p50 " << percentile(lag, 50) << " ms, p99 " << percentile(lag, 99)
-          << " ms\n";
+          << " ms; " << shared.skipped.load()
+          << " operations dropped for being due after their session's end\n";
     out() << "server: at most " << peakServer << " client connections on " << o.central.database << "\n";
-    out() << "checks: " << sessionsOk << " of " << o.sessions << " sessions logged in, " << shared.checkedOut.load()
-          << " checked out, " << open << " left open; " << shared.slipNumbers.size() << " slip numbers, "
-          << numberDuplicates.size() << " handed out twice; " << ids.size() << " session ids, " << idDuplicates.size()
-          << " twice; " << shared.pickedSlips.size() << " slips picked up, " << doublePickUps.size()
-          << " twice; locks held twice " << shared.ledger.doubleLocks() << ", left behind " << leftLocks << "\n";
+    out() << "checks: " << sessionsOk << " of " << o.sessions << " sessions logged in, "
+          << shared.checkedOut.load() << " checked out, " << open << " left open; "
+          << shared.slipNumbers.size() << " slip numbers, " << numberDuplicates.size()
+          << " handed out twice; " << ids.size() << " session ids, " << idDuplicates.size() << " twice; "
+          << shared.pickedSlips.size() << " slips picked up, " << doublePickUps.size()
+          << " twice; locks held twice " << shared.ledger.doubleLocks() << ", left behind " << leftLocks
+          << "\n";
     out() << "RESULT sessions=" << o.sessions << " worst_p99_ms=" << QString::number(worst, 'f', 1)
-          << " worst_op=" << QString(worstOp).replace(QLatin1Char(' '), QLatin1Char('_')) << " errors=" << errors
-          << " duplicates=" << numberDuplicates.size() + idDuplicates.size() << " double_locks=" << doubleLocks
-          << " logged_in=" << sessionsOk << " open_sessions=" << open + (o.sessions - sessionsOk)
-          << " left_locks=" << leftLocks << " ops_per_s=" << QString::number(double(operations) / seconds, 'f', 0)
+          << " worst_op=" << QString(worstOp).replace(QLatin1Char(' '), QLatin1Char('_'))
+          << " errors=" << errors << " duplicates=" << numberDuplicates.size() + idDuplicates.size()
+          << " double_locks=" << doubleLocks << " logged_in=" << sessionsOk
+          << " open_sessions=" << open + (o.sessions - sessionsOk) << " left_locks=" << leftLocks
+          << " skipped=" << shared.skipped.load()
+          << " ops_per_s=" << QString::number(double(operations) / seconds, 'f', 0)
           << " peak_server_connections=" << peakServer << "\n";
     out().flush();
     Prompter::setCurrent(nullptr);

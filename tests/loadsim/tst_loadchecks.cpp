@@ -47,8 +47,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("values");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("all distinct") << QStringList{"LS000001", "LS000002", "LS000003"} << QStringList{};
-        QTest::newRow("apart in the list") << QStringList{"LS000007", "LS000001", "LS000007"}
-                                           << QStringList{"LS000007"};
+        QTest::newRow("apart in the list")
+            << QStringList{"LS000007", "LS000001", "LS000007"} << QStringList{"LS000007"};
         QTest::newRow("three times is named once") << QStringList{"A", "A", "A", "B"} << QStringList{"A"};
         QTest::newRow("two numbers twice") << QStringList{"2", "1", "2", "1"} << QStringList{"1", "2"};
         QTest::newRow("nothing") << QStringList{} << QStringList{};
