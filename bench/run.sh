@@ -37,6 +37,7 @@ step "replenishment" bash "$here/replenishment/replenishment.sh"
 step "sales reports" bash "$here/salesinfo/salesinfo.sh" "$scale"
 step "summaries" bash "$here/summaries/summaries.sh" "$scale"
 step "start-up" bash "$here/startup/startup.sh"
+step "load simulator" bash "$here/loadsim/loadsim.sh"
 
 echo
 echo "== summary =="

@@ -17,6 +17,29 @@ const QString Connections::DBSSWD = QStringLiteral("DBSSWD");
 const QString Connections::DBSP = QStringLiteral("DBSP");
 const QString Connections::LocalAlias = QStringLiteral("RAVOPC");
 
+namespace {
+thread_local const QHash<QString, QString> *t_names = nullptr;
+}
+
+Connections::ThreadNames::ThreadNames(const QHash<QString, QString> &physical)
+    : m_physical(physical), m_previous(t_names)
+{
+    t_names = &m_physical;
+}
+
+Connections::ThreadNames::~ThreadNames()
+{
+    t_names = m_previous;
+}
+
+const QString *Connections::mapped(const QString &name)
+{
+    if (!t_names)
+        return nullptr;
+    const auto it = t_names->constFind(name);
+    return it == t_names->constEnd() ? nullptr : &it.value();
+}
+
 Connections &Connections::instance()
 {
     static Connections connections;
@@ -63,7 +86,10 @@ QString Connections::localWorkDatabasePath()
 
 bool Connections::isOpen(const QString &name) const
 {
-    return Db(name == DBSP ? DBS0 : name).isOpen();
+    const QString target = name == DBSP ? DBS0 : name;
+    if (const QString *physical = mapped(target))
+        return Db(*physical).isOpen();
+    return Db(target).isOpen();
 }
 
 bool Connections::isOpenAtExit(const QString &name) const
@@ -147,6 +173,8 @@ bool Connections::openDataSource(const QString &name, const DataSource &source, 
 Db Connections::db(const QString &name, DbError *error)
 {
     const QString target = name == DBSP ? DBS0 : name;
+    if (const QString *physical = mapped(target))
+        return Db(*physical);
     if (!isOpen(target))
         open(target, error);
     return Db(target);

@@ -53,6 +53,23 @@ public:
     bool isOpenAtExit(const QString &name) const;
     static constexpr int ExitConnectTimeoutSec = 3;
 
+    // Many sessions in one process (the load simulator): while a mapping lives on a thread, the
+    // names it lists stand for connections the caller opened itself under other names, one set per
+    // session, and are never opened from the data sources. Qt's connections belong to the thread
+    // that opened them, so the mapping is per thread too.
+    class ThreadNames
+    {
+    public:
+        explicit ThreadNames(const QHash<QString, QString> &physical);
+        ~ThreadNames();
+        ThreadNames(const ThreadNames &) = delete;
+        ThreadNames &operator=(const ThreadNames &) = delete;
+
+    private:
+        QHash<QString, QString> m_physical;
+        const QHash<QString, QString> *m_previous;
+    };
+
     // DBSP is DBS0 when the network selector is "2" and DBS when it is "3".
     static QString numberingConnection(const QString &netSelector);
 
@@ -64,6 +81,8 @@ public:
 
 private:
     Connections();
+    // The connection a name stands for on this thread; null when nothing maps it.
+    static const QString *mapped(const QString &name);
     bool openDataSource(const QString &name, const DataSource &source, DbError *error);
 
     QHash<QString, QString> m_aliases;

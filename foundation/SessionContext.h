@@ -42,6 +42,21 @@ struct SessionContext
     static SessionContext &current();
     // Back to the values a process starts with (tests run several sessions in one process).
     void reset();
+
+    // Many sessions in one process, each worked on by one thread at a time (the load simulator):
+    // while an override lives, current() on its thread is the given context. The programs never
+    // install one, so their one context per process stays as it was.
+    class ThreadOverride
+    {
+    public:
+        explicit ThreadOverride(SessionContext &context);
+        ~ThreadOverride();
+        ThreadOverride(const ThreadOverride &) = delete;
+        ThreadOverride &operator=(const ThreadOverride &) = delete;
+
+    private:
+        SessionContext *m_previous;
+    };
 };
 
 } // namespace ravo

@@ -2,6 +2,7 @@
 # start DIR PORT | stop DIR: a throw-away PostgreSQL cluster on loopback for the tests.
 # restart DIR (fast, as for maintenance) | halt DIR | resume DIR: the server of that cluster goes away
 # and comes back, for the tests of the programs' reconnection.
+# RAVO_PG_MAX_CONNECTIONS raises the connection limit (200) for the load simulator.
 set -euo pipefail
 pgbin="$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)"
 cmd="$1"; dir="$2"
@@ -10,7 +11,7 @@ serve() {
     local port
     port="$(cat "$dir/port")"
     "${as[@]}" "$pgbin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
-        -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$dir -c fsync=off -c max_connections=200 -c ssl=on" \
+        -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$dir -c fsync=off -c max_connections=${RAVO_PG_MAX_CONNECTIONS:-200} -c ssl=on" \
         "$1" >/dev/null
 }
 case "$cmd" in

@@ -252,10 +252,27 @@ void setTimedNoticeHandler(TimedNoticeHandler handler)
     noticeHandler() = std::move(handler);
 }
 
+namespace {
+thread_local ImLib *t_instance = nullptr;
+}
+
 ImLib &ImLib::instance()
 {
+    if (t_instance)
+        return *t_instance;
     static ImLib lib;
     return lib;
+}
+
+ImLib::ThreadInstance::ThreadInstance() : m_lib(new ImLib), m_previous(t_instance)
+{
+    t_instance = m_lib;
+}
+
+ImLib::ThreadInstance::~ThreadInstance()
+{
+    t_instance = m_previous;
+    delete m_lib;
 }
 
 void ImLib::initialize()

@@ -45,6 +45,21 @@ class ImLib
 public:
     static ImLib &instance();
 
+    // Many sessions in one process (the load simulator): while one lives, instance() on its thread
+    // is a library of that thread's own, so one session's lock refusal never answers another's.
+    class ThreadInstance
+    {
+    public:
+        ThreadInstance();
+        ~ThreadInstance();
+        ThreadInstance(const ThreadInstance &) = delete;
+        ThreadInstance &operator=(const ThreadInstance &) = delete;
+
+    private:
+        ImLib *m_lib;
+        ImLib *m_previous;
+    };
+
     // Start-up: puts the library's defaults into the session context (lock expiry, time limits,
     // max_login_cnt, work_dir, log_db) and creates the local ssulog_lc table when it is missing.
     void initialize();
