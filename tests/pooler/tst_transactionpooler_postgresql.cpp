@@ -211,7 +211,7 @@ QStringList texts(const std::vector<QSqlRecord> &rows)
     return out;
 }
 
-QStringList texts(const RowsSource *rows, int fields)
+QStringList texts(const ReportSource *rows, int fields)
 {
     QStringList out;
     for (int i = 0; rows && i < rows->rowCount(); ++i) {
