@@ -1,5 +1,6 @@
 #include "salesinfo/SalesReports.h"
 
+#include "foundation/WorkTableSession.h"
 #include "foundation/library/ImLib.h"
 
 #include <QSqlField>
@@ -224,14 +225,12 @@ ReportResult SalesReports::run(const QList<StoreLink> &selected, const QString &
 {
     ReportResult result;
     DbError error;
-    // Behind a transaction pooler a temporary table lives only as long as the transaction that made
-    // it keeps its server connection, so it is filled, read and dropped in one transaction (it only
-    // reads: the guard's rollback ends it and takes the table along). This keeps the one central
-    // connection; a second, session-pooled one for reports would double every PC's logins. SQLite
-    // stays as it was: its transaction would hold the file's write lock through the report.
-    std::optional<Transaction> oneServerSession;
-    if (m_db.dialect().isPostgreSQL())
-        oneServerSession.emplace(m_db);
+    const WorkTableSession oneServerSession(m_db);
+    if (!oneServerSession.isOpen()) {
+        m_prompter.show(oneServerSession.error().text(), Prompter::Ok, Prompter::Error);
+        result.outcome = ReportResult::Outcome::Failed;
+        return result;
+    }
     if (!StoreSelection::fillTempTable(m_db, tempTable, selected, &error)) {
         StoreSelection::dropTempTable(m_db, tempTable);
         m_prompter.show(error.text(), Prompter::Ok, Prompter::Error);

@@ -1,5 +1,7 @@
 #include "salesinfo/VendorItems.h"
 
+#include "foundation/WorkTableSession.h"
+
 #include <optional>
 
 namespace ravo::salesinfo {
@@ -47,10 +49,12 @@ ReportResult VendorItems::run(const QList<StoreLink> &selected, QString classFro
     if (classTo.isEmpty())
         classTo = classFrom;
     DbError error;
-    // One transaction for the temporary table, as SalesReports::run explains.
-    std::optional<Transaction> oneServerSession;
-    if (m_db.dialect().isPostgreSQL())
-        oneServerSession.emplace(m_db);
+    const WorkTableSession oneServerSession(m_db);
+    if (!oneServerSession.isOpen()) {
+        m_prompter.show(oneServerSession.error().text(), Prompter::Ok, Prompter::Error);
+        result.outcome = ReportResult::Outcome::Failed;
+        return result;
+    }
     if (!StoreSelection::fillTempTable(m_db, kTempTable, selected, &error)) {
         StoreSelection::dropTempTable(m_db, kTempTable);
         m_prompter.show(error.text(), Prompter::Ok, Prompter::Error);

@@ -1,7 +1,7 @@
 #include "summaries/SlipSummary.h"
 
 #include "foundation/RowInserts.h"
-
+#include "foundation/WorkTableSession.h"
 #include "foundation/library/ImLib.h"
 #include "platform/Settings.h"
 
@@ -315,15 +315,10 @@ SlipSummary::Result SlipSummary::summarize(SummaryForm form)
     DbError error;
     std::vector<QSqlRecord> rows;
     {
-        // Behind a transaction pooler a temporary table lives only as long as the transaction that made
-        // it keeps its server connection, so it is filled, read and dropped in one transaction (it only
-        // reads: the guard's rollback ends it and takes the table along). This keeps the one central
-        // connection; a second, session-pooled one for reports would double every PC's logins. SQLite
-        // stays as it was: its transaction would hold the file's write lock through the report.
-        std::optional<Transaction> oneServerSession;
-        if (m_db.dialect().isPostgreSQL())
-            oneServerSession.emplace(m_db);
-        if (fillTempTable(&error)) {
+        const WorkTableSession oneServerSession(m_db);
+        if (!oneServerSession.isOpen())
+            error = oneServerSession.error();
+        else if (fillTempTable(&error)) {
             const SummaryStatement s = summaryStatement(m_setup, form, tempTableRef());
             rows = m_db.records(s.sql, s.params, &error, "slip summary");
         }

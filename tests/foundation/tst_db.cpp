@@ -1,5 +1,6 @@
 #include "foundation/Db.h"
 #include "foundation/RowInserts.h"
+#include "foundation/WorkTableSession.h"
 #include "foundation/report/ReportSource.h"
 #include "tests/common/TestDatabases.h"
 
@@ -192,6 +193,41 @@ private Q_SLOTS:
         auto none = db.execWhole(QStringLiteral("select n from w where n < 0"));
         QVERIFY(none);
         QCOMPARE(ResultSource(std::move(*none)).rowCount(), 0);
+    }
+
+    // A report's work table lives from fill to drop, also where a transaction pooler would hand the
+    // next statement to another server session; and when that guard cannot begin, the report hears
+    // why instead of running on and failing on a missing table.
+    void workTableSessionKeepsTheTableOnOneSession_data() { engines_data(); }
+    void workTableSessionKeepsTheTableOnOneSession()
+    {
+        QFETCH(QString, engine);
+        const Db db = fresh(engine);
+        const bool server = engine == QLatin1String("postgresql");
+        {
+            const WorkTableSession session(db);
+            QVERIFY(session.isOpen());
+            QVERIFY(db.run(QStringLiteral("create temporary table work (n integer)")));
+            QVERIFY(db.run(QStringLiteral("insert into work values (1)")));
+            QCOMPARE(db.scalar(QStringLiteral("select count(*) from work")).toInt(), 1);
+            QVERIFY(db.run(QStringLiteral("drop table work")));
+            // Only a server session is held by a transaction, which the guard's end rolls back.
+            QVERIFY(db.run(QStringLiteral("insert into t values ('inside', 1)")));
+        }
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from t")).toInt(), server ? 0 : 1);
+        QVERIFY(db.run(QStringLiteral("insert into t values ('after', 1)")));
+        QVERIFY(!db.tableExists(QStringLiteral("work")));
+
+        if (!server)
+            return;
+        // The server gone for good: the connection cannot be revived to begin.
+        QSqlDatabase gone = QSqlDatabase::database(db.connectionName(), false);
+        gone.close();
+        gone.setPort(1);
+        const WorkTableSession refused(db);
+        QVERIFY(!refused.isOpen());
+        QVERIFY2(refused.error().text().startsWith(QLatin1String("cannot begin a transaction")),
+                 qPrintable(refused.error().text()));
     }
 
     void textIsTrimmedOfPadding()

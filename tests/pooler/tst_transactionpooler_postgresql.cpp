@@ -180,12 +180,22 @@ void fillPool(const DbUrl &url)
     closeAll(two);
 }
 
-#define START_POOLER(bouncer, server, users)                                                                 \
+// Starts `bouncer` in front of `server` for the login `server` names and fills that login's pool.
+#define START_POOLER(bouncer, server)                                                                        \
     do {                                                                                                     \
         QString whyNot_;                                                                                     \
-        QVERIFY2((bouncer).start((server), (users), &whyNot_), qPrintable(whyNot_));                         \
+        QVERIFY2((bouncer).start((server), {{(server).user, (server).password}}, &whyNot_),                  \
+                 qPrintable(whyNot_));                                                                       \
         fillPool((bouncer).through(server));                                                                 \
     } while (false)
+
+// The program's own central connections through the pooler, and two other clients of the same pool.
+QList<Db> programAndOthers(const DbUrl &pooledUrl)
+{
+    test::openOrFail(pooledUrl, Connections::DBS0);
+    test::openOrFail(pooledUrl, Connections::DBS);
+    return clients(pooledUrl, QStringLiteral("other"), 2);
+}
 
 // Other clients' traffic between two steps: each takes a server connection for a moment.
 void elsewhere(const QList<Db> &others)
@@ -286,7 +296,7 @@ private Q_SLOTS:
         client.password =
             LoginComposition::credentialPassword(LoginComposition::keyString(QStringLiteral("2")));
         PgBouncer bouncer;
-        START_POOLER(bouncer, client, (QList<std::pair<QString, QString>>{{client.user, client.password}}));
+        START_POOLER(bouncer, client);
 
         std::optional<UserCredentials> direct;
         {
@@ -337,11 +347,8 @@ private Q_SLOTS:
         SalesFixture f(QStringLiteral("postgresql"), QStringLiteral("poolnumbers"));
         const DbUrl login = test::userLogin(f.centralUrl, SalesFixture::Supplier);
         PgBouncer bouncer;
-        START_POOLER(bouncer, login, (QList<std::pair<QString, QString>>{{login.user, login.password}}));
-        const DbUrl pooledUrl = bouncer.through(login);
-        test::openOrFail(pooledUrl, Connections::DBS0);
-        test::openOrFail(pooledUrl, Connections::DBS);
-        const QList<Db> others = clients(pooledUrl, QStringLiteral("other"), 2);
+        START_POOLER(bouncer, login);
+        const QList<Db> others = programAndOthers(bouncer.through(login));
 
         QStringList got;
         for (int i = 0; i < 40; ++i) {
@@ -424,11 +431,8 @@ private Q_SLOTS:
 
         const DbUrl login = test::userLogin(f.centralUrl, SalesFixture::Supplier);
         PgBouncer bouncer;
-        START_POOLER(bouncer, login, (QList<std::pair<QString, QString>>{{login.user, login.password}}));
-        const DbUrl pooledUrl = bouncer.through(login);
-        test::openOrFail(pooledUrl, Connections::DBS0);
-        test::openOrFail(pooledUrl, Connections::DBS);
-        const QList<Db> others = clients(pooledUrl, QStringLiteral("other"), 2);
+        START_POOLER(bouncer, login);
+        const QList<Db> others = programAndOthers(bouncer.through(login));
         for (int round = 0; round < 2; ++round) {
             QStringList orders, summary, sales;
             run(&orders, &summary, &sales);
@@ -446,7 +450,7 @@ private Q_SLOTS:
     {
         const DbUrl server = DbUrl::parse(QString::fromLocal8Bit(qgetenv("RAVO_TEST_PG_URL")));
         PgBouncer bouncer;
-        START_POOLER(bouncer, server, (QList<std::pair<QString, QString>>{{server.user, server.password}}));
+        START_POOLER(bouncer, server);
         const QString key = QStringLiteral("database/server_time_zone");
         const QString before = Settings::instance().value(key);
         Settings::instance().set(key, QStringLiteral("Asia/Taipei"));
