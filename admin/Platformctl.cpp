@@ -377,6 +377,8 @@ private:
             return fail(centralTx.error().detail().simplified());
         if (!upgrade(central, schema::central(), &error) || !LoginAccounts::prepareCentral(central, &error))
             return fail(error);
+        if (central.dialect().isPostgreSQL() && !switchOffJit(central))
+            return 1;
         if (withCredentials) {
             const bool shared = credentials.connectionName() == central.connectionName();
             std::optional<Transaction> credTx;
@@ -396,6 +398,21 @@ private:
             return fail(QStringLiteral("commit failed on the central database"));
         m_out << "schema ready" << Qt::endl;
         return withCredentials ? writeAddressFile(address) : 0;
+    }
+
+    // The row-level security policies raise the planner's estimates of the portal's short polls above
+    // jit_above_cost, so each poll would first spend far longer compiling than running. The setting
+    // belongs to the database, so every login of the programs gets it without a word on the PCs.
+    bool switchOffJit(const Db &central)
+    {
+        DbError error;
+        if (central.run(QStringLiteral("do $$ begin execute pg_catalog.format('alter database %I set jit = off',"
+                                       " pg_catalog.current_database()); end $$"),
+                        {}, &error, "platformctl init"))
+            return true;
+        fail(QStringLiteral("cannot switch off JIT for the central database (run init as its owner): ") +
+             error.driverText.simplified());
+        return false;
     }
 
     int demo()
@@ -427,6 +444,8 @@ private:
         if (!upgrade(central, schema::central(), &error) ||
             !upgrade(credentials, schema::credentials(), &error))
             return fail(error);
+        if (central.dialect().isPostgreSQL() && !switchOffJit(central))
+            return 1;
         // The users the demo replaces must not keep logins their credential rows no longer back.
         const QStringList oldLogins = LoginAccounts::userLogins(credentials, &error);
         if (error)

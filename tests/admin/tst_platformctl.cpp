@@ -280,6 +280,13 @@ private Q_SLOTS:
         }
         QCOMPARE(count(central, QStringLiteral("select count(*) from epuslpm")), 0);
         QCOMPARE(count(credentials, QStringLiteral("select count(*) from twd")), 0);
+        if (engine == QLatin1String("postgresql")) {
+            // Every new session on the central database runs its polls without JIT compiling.
+            QCOMPARE(count(central, QStringLiteral("select count(*) from pg_db_role_setting s join pg_database d"
+                                                   " on d.oid = s.setdatabase where d.datname = current_database()"
+                                                   " and s.setrole = 0 and 'jit=off' = any(s.setconfig)")),
+                     1);
+        }
     }
 
     void demoIsTheSameOnBothEngines()
