@@ -773,6 +773,10 @@ int main(int argc, char **argv)
                  .arg(s("max ms"), 8);
     double worst = 0;
     QString worstOp;
+    // What a working PC repeats all day, apart from the login that opens its day: the figure that
+    // says how many PCs one server carries once they are in.
+    double worstRunning = 0;
+    QString worstRunningOp;
     int errors = 0;
     qint64 operations = 0;
     for (int op = 0; op < OpCount; ++op) {
@@ -780,6 +784,10 @@ int main(int argc, char **argv)
         if (p99 > worst) {
             worst = p99;
             worstOp = s(kOpNames[op]);
+        }
+        if (op != Login && p99 > worstRunning) {
+            worstRunning = p99;
+            worstRunningOp = s(kOpNames[op]);
         }
         errors += shared.errors[op];
         operations += qint64(all[op].size());
@@ -854,6 +862,8 @@ int main(int argc, char **argv)
           << "\n";
     out() << "RESULT sessions=" << o.sessions << " worst_p99_ms=" << QString::number(worst, 'f', 1)
           << " worst_op=" << QString(worstOp).replace(QLatin1Char(' '), QLatin1Char('_'))
+          << " worst_running_p99_ms=" << QString::number(worstRunning, 'f', 1)
+          << " worst_running_op=" << QString(worstRunningOp).replace(QLatin1Char(' '), QLatin1Char('_'))
           << " errors=" << errors << " duplicates=" << numberDuplicates.size() + idDuplicates.size()
           << " double_locks=" << doubleLocks << " logged_in=" << sessionsOk
           << " open_sessions=" << open + (o.sessions - sessionsOk) << " left_locks=" << leftLocks

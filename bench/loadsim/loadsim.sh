@@ -163,6 +163,9 @@ for mode in $modes; do
     verdict "load sim $mode p99 ms" "$p99" "<=" 50 \
         "$sessions sessions, worst $(value worst_op), $(value ops_per_s) ops/s, server held $(value peak_server_connections) connections" ||
         status=1
+    # Printed beside the target, not instead of it: the operations of PCs already logged in.
+    verdict "load sim $mode p99 ms without login" "$(value worst_running_p99_ms)" "<=" 50 \
+        "worst $(value worst_running_op); a login's two connections take about 50 ms on their own" || true
     clean=0
     [ "$faults" = 0 ] && clean=1
     verdict "load sim $mode checks" "$clean" ">=" 1 \
