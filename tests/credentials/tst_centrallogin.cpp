@@ -228,6 +228,31 @@ private Q_SLOTS:
                      userId);
     }
 
+    // A module started with a wrong password gets no central connection, and the refusal leaves
+    // nothing behind that would keep the next start with the right one out.
+    void moduleRefusesAWrongPassword_data()
+    {
+        QTest::addColumn<QString>("engine");
+        test::addEngineRows();
+    }
+    void moduleRefusesAWrongPassword()
+    {
+        QFETCH(QString, engine);
+        test::CredentialPlatform platform(engine, QStringLiteral("wrongpw"));
+        const QString userId = platform.uniqueUserId(QLatin1Char('f'));
+        platform.addUser({userId, QStringLiteral("pw12"), QString(), QStringLiteral("Db5ecret9"), {}, QString()});
+        LoginSetup::installModuleLogins(moduleArguments(userId, QStringLiteral("zz99")),
+                                        LoginSetup::CompanyLogin::CapturedPassword);
+        QVERIFY(!LoginSetup::connectCentral(m_prompter));
+        QCOMPARE(m_prompter.texts, QStringList{QStringLiteral("連接資料庫(DBS0)失敗!")});
+
+        test::forgetLogins();
+        LoginSetup::installModuleLogins(moduleArguments(userId, QStringLiteral("pw12")),
+                                        LoginSetup::CompanyLogin::CapturedPassword);
+        QVERIFY(LoginSetup::connectCentral(m_prompter));
+        QCOMPARE(SessionContext::current().user_id, userId);
+    }
+
     void moduleWithoutArgumentsHasNoLogin_data()
     {
         QTest::addColumn<QString>("engine");
