@@ -377,8 +377,6 @@ private:
             return fail(centralTx.error().detail().simplified());
         if (!upgrade(central, schema::central(), &error) || !LoginAccounts::prepareCentral(central, &error))
             return fail(error);
-        if (central.dialect().isPostgreSQL() && !switchOffJit(central))
-            return 1;
         if (withCredentials) {
             const bool shared = credentials.connectionName() == central.connectionName();
             std::optional<Transaction> credTx;
@@ -396,23 +394,26 @@ private:
         }
         if (!centralTx.commit())
             return fail(QStringLiteral("commit failed on the central database"));
+        switchOffJit(central);
         m_out << "schema ready" << Qt::endl;
         return withCredentials ? writeAddressFile(address) : 0;
     }
 
     // The row-level security policies raise the planner's estimates of the portal's short polls above
     // jit_above_cost, so each poll would first spend far longer compiling than running. The setting
-    // belongs to the database, so every login of the programs gets it without a word on the PCs.
-    bool switchOffJit(const Db &central)
+    // belongs to the database, so every login of the programs gets it without a word on the PCs. Only
+    // the database's owner may set it; for anyone else the schema is still ready, and a note says so.
+    // Run after the commit: a refused statement would abort the schema's transaction.
+    void switchOffJit(const Db &central)
     {
+        if (!central.dialect().isPostgreSQL())
+            return;
         DbError error;
-        if (central.run(QStringLiteral("do $$ begin execute pg_catalog.format('alter database %I set jit = off',"
-                                       " pg_catalog.current_database()); end $$"),
-                        {}, &error, "platformctl init"))
-            return true;
-        fail(QStringLiteral("cannot switch off JIT for the central database (run init as its owner): ") +
-             error.driverText.simplified());
-        return false;
+        if (!central.run(QStringLiteral("do $$ begin execute pg_catalog.format('alter database %I set jit = off',"
+                                        " pg_catalog.current_database()); end $$"),
+                         {}, &error, "platformctl"))
+            m_err << "platformctl: note: JIT stays on for the central database (" << error.driverText.simplified()
+                  << "); its owner should run: alter database <name> set jit = off" << Qt::endl;
     }
 
     int demo()
@@ -444,8 +445,6 @@ private:
         if (!upgrade(central, schema::central(), &error) ||
             !upgrade(credentials, schema::credentials(), &error))
             return fail(error);
-        if (central.dialect().isPostgreSQL() && !switchOffJit(central))
-            return 1;
         // The users the demo replaces must not keep logins their credential rows no longer back.
         const QStringList oldLogins = LoginAccounts::userLogins(credentials, &error);
         if (error)
@@ -462,6 +461,7 @@ private:
             return fail(error);
         if (const QString failed = tx.commit(); !failed.isEmpty())
             return fail(failed);
+        switchOffJit(central);
         qint64 total = 0;
         for (auto it = result.rowCounts.cbegin(); it != result.rowCounts.cend(); ++it)
             total += it.value();
