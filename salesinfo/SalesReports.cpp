@@ -224,14 +224,9 @@ ReportResult SalesReports::run(const QList<StoreLink> &selected, const QString &
                                const Statement &statement)
 {
     ReportResult result;
-    DbError error;
     const WorkTableSession oneServerSession(m_db);
-    if (!oneServerSession.isOpen()) {
-        m_prompter.show(oneServerSession.error().text(), Prompter::Ok, Prompter::Error);
-        result.outcome = ReportResult::Outcome::Failed;
-        return result;
-    }
-    if (!StoreSelection::fillTempTable(m_db, tempTable, selected, &error)) {
+    DbError error = oneServerSession.error();
+    if (error || !StoreSelection::fillTempTable(m_db, tempTable, selected, &error)) {
         StoreSelection::dropTempTable(m_db, tempTable);
         m_prompter.show(error.text(), Prompter::Ok, Prompter::Error);
         result.outcome = ReportResult::Outcome::Failed;

@@ -48,14 +48,9 @@ ReportResult VendorItems::run(const QList<StoreLink> &selected, QString classFro
     classTo = classTo.trimmed();
     if (classTo.isEmpty())
         classTo = classFrom;
-    DbError error;
     const WorkTableSession oneServerSession(m_db);
-    if (!oneServerSession.isOpen()) {
-        m_prompter.show(oneServerSession.error().text(), Prompter::Ok, Prompter::Error);
-        result.outcome = ReportResult::Outcome::Failed;
-        return result;
-    }
-    if (!StoreSelection::fillTempTable(m_db, kTempTable, selected, &error)) {
+    DbError error = oneServerSession.error();
+    if (error || !StoreSelection::fillTempTable(m_db, kTempTable, selected, &error)) {
         StoreSelection::dropTempTable(m_db, kTempTable);
         m_prompter.show(error.text(), Prompter::Ok, Prompter::Error);
         result.outcome = ReportResult::Outcome::Failed;

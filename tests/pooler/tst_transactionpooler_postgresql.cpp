@@ -55,9 +55,9 @@ public:
                                : found;
     }
 
-    // `users`: login and password of each role the clients use; the pooler logs in to the server
-    // with them, the clients themselves are trusted on loopback.
-    bool start(const DbUrl &server, const QList<std::pair<QString, QString>> &users, QString *whyNot)
+    // For the login `server` names: the pooler logs in to the server with it, the clients themselves
+    // are trusted on loopback.
+    bool start(const DbUrl &server, QString *whyNot)
     {
         QTcpServer probe;
         if (!probe.listen(QHostAddress::LocalHost, 0)) {
@@ -72,8 +72,7 @@ public:
             *whyNot = list.errorString();
             return false;
         }
-        for (const auto &[user, password] : users)
-            list.write(QStringLiteral("\"%1\" \"%2\"\n").arg(user, password).toUtf8());
+        list.write(QStringLiteral("\"%1\" \"%2\"\n").arg(server.user, server.password).toUtf8());
         list.close();
         QFile conf(dir + QStringLiteral("/pgbouncer.ini"));
         if (!conf.open(QIODevice::WriteOnly)) {
@@ -184,8 +183,7 @@ void fillPool(const DbUrl &url)
 #define START_POOLER(bouncer, server)                                                                        \
     do {                                                                                                     \
         QString whyNot_;                                                                                     \
-        QVERIFY2((bouncer).start((server), {{(server).user, (server).password}}, &whyNot_),                  \
-                 qPrintable(whyNot_));                                                                       \
+        QVERIFY2((bouncer).start((server), &whyNot_), qPrintable(whyNot_));                                  \
         fillPool((bouncer).through(server));                                                                 \
     } while (false)
 
