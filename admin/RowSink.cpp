@@ -1,8 +1,9 @@
 #include "admin/RowSink.h"
 
+#include "foundation/PgClient.h"
+
 #include <QSqlDriver>
 #include <QSqlError>
-#include <libpq-fe.h>
 
 namespace ravo::admin {
 
@@ -63,25 +64,18 @@ private:
 class PostgresSink : public RowSink
 {
 public:
-    explicit PostgresSink(const Db &db) : m_db(db)
-    {
-        const QVariant handle = m_db.database().driver()->handle();
-        // Qt registers the handle under the struct's name.
-        if (handle.isValid()
-            && (qstrcmp(handle.typeName(), "pg_conn*") == 0 || qstrcmp(handle.typeName(), "PGconn*") == 0))
-            m_conn = *static_cast<PGconn *const *>(handle.data());
-    }
+    explicit PostgresSink(const Db &db) : m_db(db), m_conn(pq::connectionOf(m_db.database())) {}
 
     bool begin(const QString &table, const QStringList &columns, DbError *error) override
     {
         if (!m_conn)
             return fail(error, QStringLiteral("no PostgreSQL connection handle"));
         m_sql = QStringLiteral("copy %1 (%2) from stdin").arg(table, columns.join(QStringLiteral(", ")));
-        PGresult *res = PQexec(m_conn, m_sql.toUtf8().constData());
-        const bool ok = PQresultStatus(res) == PGRES_COPY_IN;
-        PQclear(res);
+        PGresult *res = pq::exec(m_conn, m_sql.toUtf8().constData());
+        const bool ok = pq::resultStatus(res) == PGRES_COPY_IN;
+        pq::clear(res);
         if (!ok)
-            return fail(error, QString::fromUtf8(PQerrorMessage(m_conn)));
+            return fail(error, QString::fromUtf8(pq::errorMessage(m_conn)));
         m_rows = 0;
         m_buffer.clear();
         return true;
@@ -105,14 +99,14 @@ public:
     {
         if (!flush(error))
             return false;
-        if (PQputCopyEnd(m_conn, nullptr) != 1)
-            return fail(error, QString::fromUtf8(PQerrorMessage(m_conn)));
-        PGresult *res = PQgetResult(m_conn);
-        const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
-        QString message = ok ? QString() : QString::fromUtf8(PQresultErrorMessage(res));
-        PQclear(res);
-        while ((res = PQgetResult(m_conn)))
-            PQclear(res);
+        if (pq::putCopyEnd(m_conn, nullptr) != 1)
+            return fail(error, QString::fromUtf8(pq::errorMessage(m_conn)));
+        PGresult *res = pq::getResult(m_conn);
+        const bool ok = pq::resultStatus(res) == PGRES_COMMAND_OK;
+        QString message = ok ? QString() : QString::fromUtf8(pq::resultErrorMessage(res));
+        pq::clear(res);
+        while ((res = pq::getResult(m_conn)))
+            pq::clear(res);
         return ok ? true : fail(error, message);
     }
 
@@ -128,8 +122,8 @@ private:
     {
         if (m_buffer.isEmpty())
             return true;
-        if (PQputCopyData(m_conn, m_buffer.constData(), int(m_buffer.size())) != 1)
-            return fail(error, QString::fromUtf8(PQerrorMessage(m_conn)));
+        if (pq::putCopyData(m_conn, m_buffer.constData(), int(m_buffer.size())) != 1)
+            return fail(error, QString::fromUtf8(pq::errorMessage(m_conn)));
         m_buffer.clear();
         return true;
     }

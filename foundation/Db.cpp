@@ -1,6 +1,7 @@
 #include "foundation/Db.h"
 
 #include "foundation/ConnectionHealth.h"
+#include "foundation/PgClient.h"
 #include "foundation/ServerRows.h"
 #include "platform/Settings.h"
 
@@ -11,7 +12,6 @@
 #include <QTimeZone>
 #include <algorithm>
 
-#include <libpq-fe.h>
 
 Q_LOGGING_CATEGORY(lcSql, "ravo.sql", QtWarningMsg)
 
@@ -90,18 +90,6 @@ bool isNullValue(const QVariant &value)
     default:
         return false;
     }
-}
-
-PGconn *pgConnection(const QSqlDatabase &db)
-{
-    if (!db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    // Qt registers the handle under the struct's name.
-    if (handle.isValid() &&
-        (qstrcmp(handle.typeName(), "pg_conn*") == 0 || qstrcmp(handle.typeName(), "PGconn*") == 0))
-        return *static_cast<PGconn *const *>(handle.data());
-    return nullptr;
 }
 
 QString describeParams(const Params &params)
@@ -198,7 +186,7 @@ std::optional<QSqlQuery> Db::attemptOnServer(const QString &sql, const Params &p
         query.exec(text);
         return query;
     }
-    PGconn *conn = pgConnection(database());
+    PGconn *conn = pq::connectionOf(database());
     if (!conn) {
         if (error)
             *error =
@@ -211,10 +199,10 @@ std::optional<QSqlQuery> Db::attemptOnServer(const QString &sql, const Params &p
     const std::vector<Oid> types(secrets.size(), Oid(25));
     for (const QByteArray &secret : secrets)
         values.push_back(secret.constData());
-    PGresult *result = PQexecParams(conn, text.toUtf8().constData(), int(values.size()), types.data(),
+    PGresult *result = pq::execParams(conn, text.toUtf8().constData(), int(values.size()), types.data(),
                                     values.data(), nullptr, nullptr, 0);
     return QSqlQuery(
-        new ServerRows(database().driver(), result, QString::fromUtf8(PQerrorMessage(conn)).trimmed()));
+        new ServerRows(database().driver(), result, QString::fromUtf8(pq::errorMessage(conn)).trimmed()));
 }
 
 QVariant Db::bindable(const QVariant &value) const

@@ -1,6 +1,7 @@
 #include "foundation/OneTrip.h"
 
 #include "foundation/ConnectionHealth.h"
+#include "foundation/PgClient.h"
 #include "platform/Settings.h"
 
 #include <QHash>
@@ -9,22 +10,10 @@
 #include <algorithm>
 #include <vector>
 
-#include <libpq-fe.h>
 
 namespace ravo {
 
 namespace {
-
-PGconn *pgConnection(const QSqlDatabase &db)
-{
-    if (!db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (handle.isValid() &&
-        (qstrcmp(handle.typeName(), "pg_conn*") == 0 || qstrcmp(handle.typeName(), "PGconn*") == 0))
-        return *static_cast<PGconn *const *>(handle.data());
-    return nullptr;
-}
 
 // Values as the driver would send them: date-times in the one text form the tables keep.
 QVariant bindable(const QVariant &value)
@@ -121,9 +110,9 @@ QVariant scalarOneTrip(const Db &db, const QString &sql, const Params &params, D
 {
     ConnectionHealth &health = ConnectionHealth::instance();
     PGconn *conn = db.dialect().isPostgreSQL() && !health.transactionCut(db.connectionName()) && db.database().isOpen()
-                       ? pgConnection(db.database())
+                       ? pq::connectionOf(db.database())
                        : nullptr;
-    if (!conn || PQstatus(conn) != CONNECTION_OK ||
+    if (!conn || pq::status(conn) != CONNECTION_OK ||
         std::any_of(params.cbegin(), params.cend(),
                     [](const QVariant &v) { return v.metaType() == QMetaType::fromType<Secret>(); }))
         return db.scalar(sql, params, error, where);
@@ -141,7 +130,7 @@ QVariant scalarOneTrip(const Db &db, const QString &sql, const Params &params, D
 
     PGresult *res = nullptr;
     if (transactionPooler()) {
-        res = PQexecParams(conn, statement.text.constData(), count, nullptr, pointers.data(), nullptr, nullptr, 0);
+        res = pq::execParams(conn, statement.text.constData(), count, nullptr, pointers.data(), nullptr, nullptr, 0);
     } else {
         PreparedCache &cache = preparedCache();
         QByteArray name;
@@ -155,31 +144,31 @@ QVariant scalarOneTrip(const Db &db, const QString &sql, const Params &params, D
                     QMutexLocker lock(&cache.mutex);
                     name = "ravo_one_trip_" + QByteArray::number(++cache.next);
                 }
-                PGresult *prep = PQprepare(conn, name.constData(), statement.text.constData(), count, nullptr);
-                const bool prepared = PQresultStatus(prep) == PGRES_COMMAND_OK;
-                PQclear(prep);
+                PGresult *prep = pq::prepare(conn, name.constData(), statement.text.constData(), count, nullptr);
+                const bool prepared = pq::resultStatus(prep) == PGRES_COMMAND_OK;
+                pq::clear(prep);
                 if (!prepared)
                     break;
                 QMutexLocker lock(&cache.mutex);
                 cache.names[conn].insert(sql, name);
             }
-            res = PQexecPrepared(conn, name.constData(), count, pointers.data(), nullptr, nullptr, 0);
-            const char *state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+            res = pq::execPrepared(conn, name.constData(), count, pointers.data(), nullptr, nullptr, 0);
+            const char *state = pq::resultErrorField(res, PG_DIAG_SQLSTATE);
             // 26000: this session never had the statement (a new session at an old address).
-            if (PQresultStatus(res) == PGRES_FATAL_ERROR && state && qstrcmp(state, "26000") == 0) {
-                PQclear(res);
+            if (pq::resultStatus(res) == PGRES_FATAL_ERROR && state && qstrcmp(state, "26000") == 0) {
+                pq::clear(res);
                 res = nullptr;
                 name.clear();
             }
         }
     }
-    const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+    const ExecStatusType status = res ? pq::resultStatus(res) : PGRES_FATAL_ERROR;
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-        const QString failure = res ? QString::fromUtf8(PQresultErrorMessage(res)).trimmed() : QString();
-        PQclear(res);
+        const QString failure = res ? QString::fromUtf8(pq::resultErrorMessage(res)).trimmed() : QString();
+        pq::clear(res);
         // A lost session, or a statement that cannot be prepared: the ordinary path knows how to
         // revive the connection, when to send again and how to word the error.
-        if (PQstatus(conn) != CONNECTION_OK || failure.isEmpty())
+        if (pq::status(conn) != CONNECTION_OK || failure.isEmpty())
             return db.scalar(sql, params, error, where);
         if (error)
             *error = DbError{QString(), failure, sql, QString::fromLatin1(where ? where : "")};
@@ -187,11 +176,11 @@ QVariant scalarOneTrip(const Db &db, const QString &sql, const Params &params, D
         return {};
     }
     QVariant value;
-    if (PQntuples(res) > 0 && PQnfields(res) > 0 && !PQgetisnull(res, 0, 0))
-        value = QString::fromUtf8(PQgetvalue(res, 0, 0));
-    else if (PQntuples(res) > 0)
+    if (pq::ntuples(res) > 0 && pq::nfields(res) > 0 && !pq::getisnull(res, 0, 0))
+        value = QString::fromUtf8(pq::getvalue(res, 0, 0));
+    else if (pq::ntuples(res) > 0)
         value = QVariant(QMetaType(QMetaType::QString));
-    PQclear(res);
+    pq::clear(res);
     if (error)
         *error = DbError{};
     qCDebug(lcSql).noquote() << db.connectionName() << sql << "in one trip";

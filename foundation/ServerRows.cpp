@@ -1,5 +1,7 @@
 #include "foundation/ServerRows.h"
 
+#include "foundation/PgClient.h"
+
 #include <QDateTime>
 #include <QSqlError>
 #include <QSqlField>
@@ -7,7 +9,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <libpq-fe.h>
 
 namespace ravo {
 
@@ -63,7 +64,7 @@ ServerRows::ServerRows(const QSqlDriver *driver, PGresult *result, const QString
     : QSqlResult(driver), m_result(result)
 {
     setForwardOnly(true);
-    const ExecStatusType status = m_result ? PQresultStatus(m_result) : PGRES_FATAL_ERROR;
+    const ExecStatusType status = m_result ? pq::resultStatus(m_result) : PGRES_FATAL_ERROR;
     if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
         setSelect(status == PGRES_TUPLES_OK);
         setActive(true);
@@ -71,15 +72,15 @@ ServerRows::ServerRows(const QSqlDriver *driver, PGresult *result, const QString
         return;
     }
     const QString message =
-        m_result ? QString::fromUtf8(PQresultErrorMessage(m_result)).trimmed() : failureWhenNull;
-    const char *state = m_result ? PQresultErrorField(m_result, PG_DIAG_SQLSTATE) : nullptr;
+        m_result ? QString::fromUtf8(pq::resultErrorMessage(m_result)).trimmed() : failureWhenNull;
+    const char *state = m_result ? pq::resultErrorField(m_result, PG_DIAG_SQLSTATE) : nullptr;
     setLastError(QSqlError(QStringLiteral("Unable to execute statement"), message, QSqlError::StatementError,
                            state ? QString::fromLatin1(state) : QString()));
 }
 
 ServerRows::~ServerRows()
 {
-    PQclear(m_result);
+    pq::clear(m_result);
 }
 
 bool ServerRows::fetch(int row)
@@ -92,27 +93,27 @@ bool ServerRows::fetch(int row)
 
 int ServerRows::size()
 {
-    return isSelect() ? PQntuples(m_result) : -1;
+    return isSelect() ? pq::ntuples(m_result) : -1;
 }
 
 int ServerRows::numRowsAffected()
 {
-    return m_result ? std::atoi(PQcmdTuples(m_result)) : -1;
+    return m_result ? std::atoi(pq::cmdTuples(m_result)) : -1;
 }
 
 bool ServerRows::isNull(int field)
 {
-    return PQgetisnull(m_result, at(), field) != 0;
+    return pq::getisnull(m_result, at(), field) != 0;
 }
 
 QVariant ServerRows::data(int field)
 {
-    if (field < 0 || field >= PQnfields(m_result) || at() < 0)
+    if (field < 0 || field >= pq::nfields(m_result) || at() < 0)
         return {};
-    const QMetaType::Type type = metaTypeOf(PQftype(m_result, field));
-    if (PQgetisnull(m_result, at(), field))
+    const QMetaType::Type type = metaTypeOf(pq::ftype(m_result, field));
+    if (pq::getisnull(m_result, at(), field))
         return QVariant(QMetaType(type));
-    const char *value = PQgetvalue(m_result, at(), field);
+    const char *value = pq::getvalue(m_result, at(), field);
     const QByteArray raw = QByteArray::fromRawData(value, qstrlen(value));
     switch (type) {
     case QMetaType::Bool:
@@ -122,7 +123,7 @@ QVariant ServerRows::data(int field)
     case QMetaType::Int:
         return raw.toInt();
     case QMetaType::Double: {
-        if (PQftype(m_result, field) == NumericOid && numericalPrecisionPolicy() == QSql::HighPrecision)
+        if (pq::ftype(m_result, field) == NumericOid && numericalPrecisionPolicy() == QSql::HighPrecision)
             return QString::fromLatin1(raw);
         bool ok = false;
         const double number = raw.toDouble(&ok);
@@ -144,9 +145,9 @@ QVariant ServerRows::data(int field)
         return QDateTime::fromString(QString::fromLatin1(raw), Qt::ISODateWithMs);
     case QMetaType::QByteArray: {
         size_t length = 0;
-        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(value), &length);
+        unsigned char *bytes = pq::unescapeBytea(reinterpret_cast<const unsigned char *>(value), &length);
         const QByteArray out(reinterpret_cast<const char *>(bytes), qsizetype(length));
-        PQfreemem(bytes);
+        pq::freemem(bytes);
         return out;
     }
     default:
@@ -159,9 +160,9 @@ QSqlRecord ServerRows::record() const
     QSqlRecord out;
     if (!isActive() || !isSelect())
         return out;
-    for (int i = 0; i < PQnfields(m_result); ++i)
+    for (int i = 0; i < pq::nfields(m_result); ++i)
         out.append(
-            QSqlField(QString::fromUtf8(PQfname(m_result, i)), QMetaType(metaTypeOf(PQftype(m_result, i)))));
+            QSqlField(QString::fromUtf8(pq::fname(m_result, i)), QMetaType(metaTypeOf(pq::ftype(m_result, i)))));
     return out;
 }
 

@@ -1,10 +1,48 @@
 #include "foundation/report/PrintSystem.h"
 
 #include <cups/cups.h>
+#include <dlfcn.h>
 
 namespace ravo {
 
 namespace {
+
+// CUPS is bound when a print first asks about it, not linked: linked, the library and what it needs
+// (TLS, Kerberos, Avahi) were loaded at every start of every program, for the few that print.
+struct Cups
+{
+    decltype(&::cupsGetJobs2) getJobs = nullptr;
+    decltype(&::cupsFreeJobs) freeJobs = nullptr;
+    decltype(&::cupsGetNamedDest) getNamedDest = nullptr;
+    decltype(&::cupsFreeDests) freeDests = nullptr;
+    decltype(&::cupsLastErrorString) lastErrorString = nullptr;
+    bool complete = false;
+};
+
+// Without the library Qt cannot print through CUPS either; a printer is then simply not one of its
+// destinations.
+const Cups &cups()
+{
+    static const Cups bound = [] {
+        Cups c;
+        void *library = dlopen("libcups.so.2", RTLD_LAZY);
+        if (!library)
+            return c;
+        bool all = true;
+        auto bind = [&](auto &call, const char *name) {
+            call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(library, name));
+            all = all && call;
+        };
+        bind(c.getJobs, "cupsGetJobs2");
+        bind(c.freeJobs, "cupsFreeJobs");
+        bind(c.getNamedDest, "cupsGetNamedDest");
+        bind(c.freeDests, "cupsFreeDests");
+        bind(c.lastErrorString, "cupsLastErrorString");
+        c.complete = all;
+        return c;
+    }();
+    return bound;
+}
 
 // Qt names a CUPS instance "queue/instance"; jobs belong to the queue.
 QByteArray queueOf(const QString &printer)
@@ -14,24 +52,26 @@ QByteArray queueOf(const QString &printer)
 
 template <typename Visit> void forEachJob(const QString &printer, Visit visit)
 {
+    if (!cups().complete)
+        return;
     cups_job_t *jobs = nullptr;
     const int count =
-        cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queueOf(printer).constData(), 1, CUPS_WHICHJOBS_ALL);
+        cups().getJobs(CUPS_HTTP_DEFAULT, &jobs, queueOf(printer).constData(), 1, CUPS_WHICHJOBS_ALL);
     for (int i = 0; i < count; ++i)
         visit(jobs[i]);
-    cupsFreeJobs(count, jobs);
+    cups().freeJobs(count, jobs);
 }
 
 } // namespace
 
 bool PrintSystem::knows(const QString &printer)
 {
-    if (printer.isEmpty())
+    if (printer.isEmpty() || !cups().complete)
         return false;
-    cups_dest_t *dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queueOf(printer).constData(), nullptr);
+    cups_dest_t *dest = cups().getNamedDest(CUPS_HTTP_DEFAULT, queueOf(printer).constData(), nullptr);
     if (!dest)
         return false;
-    cupsFreeDests(1, dest);
+    cups().freeDests(1, dest);
     return true;
 }
 
@@ -45,7 +85,7 @@ int PrintSystem::newestJobId(const QString &printer)
 bool PrintSystem::jobAccepted(const QString &printer, int before, QString *why)
 {
     // The spooler's answer to the engine's submission, as long as nothing has asked CUPS since.
-    const QString refusal = QString::fromUtf8(cupsLastErrorString());
+    const QString refusal = cups().complete ? QString::fromUtf8(cups().lastErrorString()) : QString();
     bool found = false;
     bool accepted = false;
     forEachJob(printer, [&](const cups_job_t &job) {

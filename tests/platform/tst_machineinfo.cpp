@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -42,14 +43,23 @@ private Q_SLOTS:
         qunsetenv("RAVO_PC_NAME");
     }
 
-    void localIpIsNonLoopbackIpv4OrEmpty()
+    // The address the session log records: the first IPv4 address of an interface that is up and is
+    // not the loopback, as the network module lists them (or none, on a machine without one).
+    void localIpIsTheFirstNonLoopbackIpv4()
     {
-        const QString ip = localIpAddress();
-        if (ip.isEmpty())
-            return;
-        QHostAddress address(ip);
-        QCOMPARE(address.protocol(), QAbstractSocket::IPv4Protocol);
-        QVERIFY(!address.isLoopback());
+        QString expected;
+        for (const QNetworkInterface &iface : QNetworkInterface::allInterfaces()) {
+            if (!expected.isEmpty() || !(iface.flags() & QNetworkInterface::IsUp) ||
+                (iface.flags() & QNetworkInterface::IsLoopBack))
+                continue;
+            for (const QNetworkAddressEntry &entry : iface.addressEntries()) {
+                if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol && !entry.ip().isLoopback()) {
+                    expected = entry.ip().toString();
+                    break;
+                }
+            }
+        }
+        QCOMPARE(localIpAddress(), expected);
     }
 
     void processorSignatureIsStableHex()
