@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# sordeskx's start until its menu window is up, against minimal_start (a bare Qt program that opens
-# the same central database, reads the user's row and shows a window with a menu), on a virtual
+# sordeskx's start until its menu window is up, against minimal_start (a bare Qt program that logs in
+# to the same central database, reads the user's row and shows a window with a menu), on a virtual
 # display against the embedded demo platform:
 #   bash bench/startup/startup.sh [RUNS]
 # The two take turns RUNS times (default 15); each start is timed by start_until_mapped from launch until
@@ -48,6 +48,10 @@ demo_out="$("$ctl" demo --central "$central" --credentials "$credentials" --scal
 "$ctl" datasources --central "$central" --credentials "$credentials" >/dev/null
 read -r user password account < <(awk '$4 == "supplier" { print $1, $2, $5; exit }' <<<"$demo_out")
 portal_version="$(sqlite3 "$RAVO_ROOT/db/posdata.db" "select curr_ver from ssproj where proj_id = 'lobbyx'")"
+# The floor's own login to the central database, hashed as the platform's logins are.
+floor_password="$(head -c 12 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')"
+"$minimal" --add-login "$RAVO_ROOT/db/posdata.db" bench_floor "$floor_password" || {
+    echo "cannot add the minimal program's login" >&2; exit 1; }
 
 # start NAME COMMAND...: milliseconds from launch until a window of class NAME is mapped; the program
 # is then ended. Prints nothing when no window was mapped within 30 s.
@@ -71,7 +75,7 @@ for i in $(seq "$runs"); do
         cat "$work/sordeskx.log"; exit 1; }
     # A killed run stays in the session log; close it so the next start is not refused.
     sqlite3 "$RAVO_ROOT/db/posdata.db" "update ssulog set check_out = 'Y' where check_out is null or check_out <> 'Y'"
-    floor=$(start minimal_start "$minimal" "$RAVO_ROOT/db/posdata.db" "$user") || {
+    floor=$(start minimal_start "$minimal" "$RAVO_ROOT/db/posdata.db" "$user" bench_floor "$floor_password") || {
         echo "minimal_start $i: no window; log:"; cat "$work/minimal_start.log"; exit 1; }
     echo "$ours" >>"$work/ours"; echo "$floor" >>"$work/floor"
     echo "run $i: sordeskx $ours ms, minimal Qt program $floor ms"
