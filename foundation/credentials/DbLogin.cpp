@@ -1,12 +1,14 @@
 #include "foundation/credentials/DbLogin.h"
 
 #include "foundation/Prompter.h"
-#include "foundation/credentials/CredentialService.h"
+#include "foundation/SessionContext.h"
 #include "foundation/credentials/LoginComposition.h"
 #include "platform/ConfigFile.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QRandomGenerator>
+#include <QThread>
 
 Q_LOGGING_CATEGORY(lcLogin, "ravo.login", QtWarningMsg)
 
@@ -27,7 +29,44 @@ DbLogin::DbLogin()
 
 void DbLogin::forget()
 {
+    awaitAhead();
+    m_ahead = Ahead{};
     m_cache = Cache{};
+}
+
+void DbLogin::lookUpAhead(const QString &userId, const QString &password, const QString &alias,
+                          std::function<std::optional<UserCredentials>()> lookUp)
+{
+    awaitAhead();
+    m_ahead = Ahead{userId, digest(password), alias, std::nullopt};
+    // Only this thread writes the answer, and nothing reads it before the thread has ended.
+    m_aheadThread = QThread::create([this, lookUp = std::move(lookUp)] { m_ahead.found = lookUp(); });
+    m_aheadThread->setObjectName(QStringLiteral("credential look-up"));
+    // A program that ends before its login (a refused start) must not leave it running into the
+    // program's end; the application object's end comes before the statics it uses go.
+    static bool routineAdded = false;
+    if (!std::exchange(routineAdded, true))
+        qAddPostRoutine([] { DbLogin::instance().awaitAhead(); });
+    m_aheadThread->start();
+}
+
+void DbLogin::awaitAhead()
+{
+    if (!m_aheadThread)
+        return;
+    m_aheadThread->wait();
+    delete m_aheadThread;
+    m_aheadThread = nullptr;
+}
+
+std::optional<UserCredentials> DbLogin::takeAhead(const QString &userId, const QByteArray &typed)
+{
+    awaitAhead();
+    const QString alias = LoginComposition::credentialAlias(SessionContext::current().net_selector);
+    const bool same = m_ahead.userId == userId && m_ahead.passwordDigest == typed && m_ahead.alias == alias;
+    std::optional<UserCredentials> found = same ? std::exchange(m_ahead.found, std::nullopt) : std::nullopt;
+    m_ahead = Ahead{};
+    return found;
 }
 
 QByteArray DbLogin::digest(const QString &password) const
@@ -39,6 +78,7 @@ DbLogin::Composed DbLogin::compose(const QString &userId, const QString &passwor
 {
     QString control, dbsPassword, dbUser;
     const QByteArray typed = digest(password);
+    std::optional<UserCredentials> ahead = takeAhead(userId, typed);
     // The cache answers only the password that filled it: a second login of the same user with
     // another password asks the credential database again instead of being let in.
     if (m_cache.valid && m_cache.userId == userId && m_cache.passwordDigest == typed &&
@@ -59,10 +99,15 @@ DbLogin::Composed DbLogin::compose(const QString &userId, const QString &passwor
             qCInfo(lcLogin).noquote() << "credentials of" << userId << "taken from the local cache file";
         } else {
             DbError error;
-            const Db db = CredentialService::connect(&error);
-            std::optional<UserCredentials> found;
-            if (db.isOpen())
-                found = CredentialService(db).fetchUserCredentials(userId, password, &error);
+            std::optional<UserCredentials> found = std::move(ahead);
+            if (found) {
+                qCInfo(lcLogin).noquote()
+                    << "credentials of" << userId << "looked up while the window was built";
+            } else {
+                const Db db = CredentialService::connect(&error);
+                if (db.isOpen())
+                    found = CredentialService(db).fetchUserCredentials(userId, password, &error);
+            }
             if (!found)
                 qCWarning(lcLogin).noquote() << "credential lookup failed:" << error.text().simplified();
             const UserCredentials c = found.value_or(UserCredentials{});
@@ -86,8 +131,9 @@ DbLogin::Composed DbLogin::compose(const QString &userId, const QString &passwor
     return out;
 }
 
-bool DbLogin::mustChangePassword(const QString &userId) const
+bool DbLogin::mustChangePassword(const QString &userId)
 {
+    awaitAhead();
     return m_cache.valid && m_cache.userId == userId && m_cache.useTemp;
 }
 

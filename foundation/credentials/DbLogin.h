@@ -1,8 +1,15 @@
 #pragma once
 
+#include "foundation/credentials/CredentialService.h"
+
 #include <QByteArray>
 #include <QLoggingCategory>
 #include <QString>
+
+#include <functional>
+#include <optional>
+
+class QThread;
 
 // Who logged in and what was refused; never a password, composed password or key string.
 Q_DECLARE_LOGGING_CATEGORY(lcLogin)
@@ -33,10 +40,17 @@ public:
 
     // Whether the last credential lookup of `userId` found the one-time password of a reset, which
     // must be changed before modules are launched.
-    bool mustChangePassword(const QString &userId) const;
+    bool mustChangePassword(const QString &userId);
 
     // Forgets the process cache (a new login in tests).
     void forget();
+
+    // The credential look-up of an embedded platform, made ahead on a thread of its own while the
+    // program builds its window (LoginSetup): `lookUp` runs there, and its answer stands in for the
+    // look-up the next login of `userId` with `password` through credential database `alias` makes.
+    // An empty answer leaves that login to look up as always. Whatever touches the cache waits for it.
+    void lookUpAhead(const QString &userId, const QString &password, const QString &alias,
+                     std::function<std::optional<UserCredentials>()> lookUp);
 
 private:
     DbLogin();
@@ -48,6 +62,9 @@ private:
     };
     Composed compose(const QString &userId, const QString &password);
     QByteArray digest(const QString &password) const;
+    // The look-up made ahead for this login, once, after its thread has ended.
+    std::optional<UserCredentials> takeAhead(const QString &userId, const QByteArray &typed);
+    void awaitAhead();
 
     struct Cache
     {
@@ -62,6 +79,16 @@ private:
     };
     Cache m_cache;
     QByteArray m_salt;
+
+    struct Ahead
+    {
+        QString userId;
+        QByteArray passwordDigest;
+        QString alias;
+        std::optional<UserCredentials> found;
+    };
+    Ahead m_ahead;
+    QThread *m_aheadThread = nullptr;
 };
 
 } // namespace ravo

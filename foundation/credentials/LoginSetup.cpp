@@ -1,8 +1,10 @@
 #include "foundation/credentials/LoginSetup.h"
 
+#include "foundation/ConnectionHealth.h"
 #include "foundation/Connections.h"
 #include "foundation/Prompter.h"
 #include "foundation/SessionContext.h"
+#include "foundation/credentials/CredentialService.h"
 #include "foundation/credentials/DbLogin.h"
 #include "foundation/credentials/LoginAccounts.h"
 #include "foundation/credentials/LoginComposition.h"
@@ -14,6 +16,7 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QThread>
+#include <QUuid>
 
 #include <utility>
 
@@ -79,6 +82,54 @@ void openCompanyBeside()
     companyOpening()->start();
 }
 
+// On an embedded platform a module's login is CPU, not waiting: the credential database's login check,
+// the look-up of the user's credentials, and the central database's login check (each check a
+// PBKDF2 derivation) took a third of the start before the menu. They run ahead, on a thread of their
+// own, while the window is built; the login then finds the look-up made and the central check
+// accepted (LoginAccounts remembers it). Nothing of this is shown or kept when it fails: the login
+// then goes the usual way and reports as it always did.
+void lookUpAhead(const QString &userId, const QString &password)
+{
+    const QString selector = SessionContext::current().net_selector;
+    const DataSource credentials = OdbcDataSources::read(LoginComposition::credentialAlias(selector));
+    const DataSource central = OdbcDataSources::read(Connections::instance().alias(Connections::DBS0));
+    if (userId.isEmpty() || password.isEmpty() || credentials.kind != DataSource::Kind::SQLite ||
+        central.kind != DataSource::Kind::SQLite)
+        return;
+    const QString credentialUser = LoginComposition::credentialUser();
+    const QString credentialPassword =
+        LoginComposition::credentialPassword(LoginComposition::keyString(selector));
+    // Made here, not raced for on the other thread.
+    ConnectionHealth::instance();
+    DbLogin::instance().lookUpAhead(
+        userId, password, LoginComposition::credentialAlias(selector),
+        [=]() -> std::optional<UserCredentials> {
+            if (!LoginAccounts::verifyEmbedded(credentials.database, credentialUser, credentialPassword,
+                                               nullptr))
+                return std::nullopt;
+            const QString name =
+                QStringLiteral("credential-look-up-") + QUuid::createUuid().toString(QUuid::Id128);
+            std::optional<UserCredentials> found;
+            {
+                QSqlDatabase sql = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                sql.setDatabaseName(credentials.database);
+                sql.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=15000"));
+                if (sql.open())
+                    found = CredentialService(Db(name)).fetchUserCredentials(userId, password, nullptr);
+                sql.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+            if (found && !found->dbsPassword.isEmpty() &&
+                !LoginComposition::underMaintenance(found->controlRecord))
+                LoginAccounts::verifyEmbedded(
+                    central.database, LoginComposition::loginName(userId, found->dbUser),
+                    LoginComposition::compose(found->controlRecord, found->dbsPassword, userId,
+                                              found->dbUser),
+                    nullptr);
+            return found;
+        });
+}
+
 void awaitCompany()
 {
     if (QThread *opening = std::exchange(companyOpening(), nullptr)) {
@@ -118,6 +169,7 @@ void LoginSetup::installModuleLogins(const ModuleArguments &arguments, CompanyLo
             openCompanyBeside();
         return login;
     });
+    lookUpAhead(userId, password);
     if (company == CompanyLogin::CapturedPassword) {
         connections.setLoginHandler(
             Connections::DBS, [userId](const QString &) -> std::optional<Connections::Login> {

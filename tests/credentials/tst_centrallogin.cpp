@@ -253,6 +253,51 @@ private Q_SLOTS:
         QCOMPARE(SessionContext::current().user_id, userId);
     }
 
+    // On an embedded platform a module looks the user up while its window is built; the login takes
+    // that answer only for the very user and password it was made for, and goes to the credential
+    // database itself otherwise.
+    void embeddedLookUpAheadServesOnlyItsOwnLogin_data()
+    {
+        QTest::addColumn<QString>("aheadPassword");
+        QTest::addColumn<bool>("otherUser");
+        QTest::addColumn<QString>("loginPassword");
+        QTest::addColumn<bool>("connects");
+        QTest::addColumn<bool>("credentialDatabaseAsked");
+        QTest::newRow("the module's own login") << "pw12" << false << "pw12" << true << false;
+        QTest::newRow("a wrong password looked up ahead is refused")
+            << "zz99" << false << "zz99" << false << false;
+        QTest::newRow("another password at the login") << "pw12" << false << "zz99" << false << true;
+        QTest::newRow("the right password after a wrong one ahead") << "zz99" << false << "pw12" << true << true;
+        QTest::newRow("another user at the login") << "pw12" << true << "pw34" << true << true;
+    }
+    void embeddedLookUpAheadServesOnlyItsOwnLogin()
+    {
+        QFETCH(QString, aheadPassword);
+        QFETCH(bool, otherUser);
+        QFETCH(QString, loginPassword);
+        QFETCH(bool, connects);
+        QFETCH(bool, credentialDatabaseAsked);
+        test::CredentialPlatform platform(QStringLiteral("sqlite"), QStringLiteral("ahead"));
+        const QString userId = platform.uniqueUserId(QLatin1Char('f'));
+        const QString otherId = platform.uniqueUserId(QLatin1Char('f'));
+        platform.addUser({userId, QStringLiteral("pw12"), QString(), QStringLiteral("Db5ecret9"), {}, QString()});
+        platform.addUser({otherId, QStringLiteral("pw34"), QString(), QStringLiteral("Db7ecret3"), {}, QString()});
+
+        LoginSetup::installModuleLogins(moduleArguments(userId, aheadPassword),
+                                        LoginSetup::CompanyLogin::CapturedPassword);
+        const QString loginUser = otherUser ? otherId : userId;
+        if (otherUser || loginPassword != aheadPassword)
+            LoginSetup::installPortalLogin(loginUser, loginPassword);
+        QCOMPARE(LoginSetup::connectCentral(m_prompter), connects);
+        QCOMPARE(Connections::instance().isOpen(Connections::DBSSWD), credentialDatabaseAsked);
+        if (connects) {
+            QCOMPARE(SessionContext::current().user_id, loginUser);
+            QCOMPARE(LoginSetup::centralLoginName(), loginUser);
+        } else {
+            QCOMPARE(m_prompter.texts, QStringList{QStringLiteral("連接資料庫(DBS0)失敗!")});
+        }
+    }
+
     void moduleWithoutArgumentsHasNoLogin_data()
     {
         QTest::addColumn<QString>("engine");
