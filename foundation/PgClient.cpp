@@ -1,10 +1,10 @@
 #include "foundation/PgClient.h"
 
+#include "foundation/LateLibrary.h"
+
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QVariant>
-
-#include <dlfcn.h>
 
 namespace ravo::pq {
 
@@ -44,38 +44,31 @@ const Calls &calls()
 {
     static const Calls bound = [] {
         Calls c;
-        // Already loaded with the driver whenever a PostgreSQL connection exists; never unloaded.
-        void *library = dlopen(kLibrary, RTLD_LAZY);
-        if (!library)
-            return c;
-        bool all = true;
-        auto bind = [&](auto &call, const char *name) {
-            call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(library, name));
-            all = all && call;
-        };
-        bind(c.status, "PQstatus");
-        bind(c.errorMessage, "PQerrorMessage");
-        bind(c.exec, "PQexec");
-        bind(c.execParams, "PQexecParams");
-        bind(c.prepare, "PQprepare");
-        bind(c.execPrepared, "PQexecPrepared");
-        bind(c.putCopyData, "PQputCopyData");
-        bind(c.putCopyEnd, "PQputCopyEnd");
-        bind(c.getResult, "PQgetResult");
-        bind(c.resultStatus, "PQresultStatus");
-        bind(c.resultErrorMessage, "PQresultErrorMessage");
-        bind(c.resultErrorField, "PQresultErrorField");
-        bind(c.ntuples, "PQntuples");
-        bind(c.nfields, "PQnfields");
-        bind(c.fname, "PQfname");
-        bind(c.ftype, "PQftype");
-        bind(c.getvalue, "PQgetvalue");
-        bind(c.getisnull, "PQgetisnull");
-        bind(c.cmdTuples, "PQcmdTuples");
-        bind(c.clear, "PQclear");
-        bind(c.unescapeBytea, "PQunescapeBytea");
-        bind(c.freemem, "PQfreemem");
-        c.complete = all;
+        // Already loaded with the driver whenever a PostgreSQL connection exists.
+        LateLibrary library(kLibrary);
+        library.bind(c.status, "PQstatus");
+        library.bind(c.errorMessage, "PQerrorMessage");
+        library.bind(c.exec, "PQexec");
+        library.bind(c.execParams, "PQexecParams");
+        library.bind(c.prepare, "PQprepare");
+        library.bind(c.execPrepared, "PQexecPrepared");
+        library.bind(c.putCopyData, "PQputCopyData");
+        library.bind(c.putCopyEnd, "PQputCopyEnd");
+        library.bind(c.getResult, "PQgetResult");
+        library.bind(c.resultStatus, "PQresultStatus");
+        library.bind(c.resultErrorMessage, "PQresultErrorMessage");
+        library.bind(c.resultErrorField, "PQresultErrorField");
+        library.bind(c.ntuples, "PQntuples");
+        library.bind(c.nfields, "PQnfields");
+        library.bind(c.fname, "PQfname");
+        library.bind(c.ftype, "PQftype");
+        library.bind(c.getvalue, "PQgetvalue");
+        library.bind(c.getisnull, "PQgetisnull");
+        library.bind(c.cmdTuples, "PQcmdTuples");
+        library.bind(c.clear, "PQclear");
+        library.bind(c.unescapeBytea, "PQunescapeBytea");
+        library.bind(c.freemem, "PQfreemem");
+        c.complete = library.complete();
         return c;
     }();
     return bound;

@@ -1,7 +1,8 @@
 #include "foundation/report/PrintSystem.h"
 
+#include "foundation/LateLibrary.h"
+
 #include <cups/cups.h>
-#include <dlfcn.h>
 
 namespace ravo {
 
@@ -25,20 +26,13 @@ const Cups &cups()
 {
     static const Cups bound = [] {
         Cups c;
-        void *library = dlopen("libcups.so.2", RTLD_LAZY);
-        if (!library)
-            return c;
-        bool all = true;
-        auto bind = [&](auto &call, const char *name) {
-            call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(library, name));
-            all = all && call;
-        };
-        bind(c.getJobs, "cupsGetJobs2");
-        bind(c.freeJobs, "cupsFreeJobs");
-        bind(c.getNamedDest, "cupsGetNamedDest");
-        bind(c.freeDests, "cupsFreeDests");
-        bind(c.lastErrorString, "cupsLastErrorString");
-        c.complete = all;
+        LateLibrary library("libcups.so.2");
+        library.bind(c.getJobs, "cupsGetJobs2");
+        library.bind(c.freeJobs, "cupsFreeJobs");
+        library.bind(c.getNamedDest, "cupsGetNamedDest");
+        library.bind(c.freeDests, "cupsFreeDests");
+        library.bind(c.lastErrorString, "cupsLastErrorString");
+        c.complete = library.complete();
         return c;
     }();
     return bound;
