@@ -1,6 +1,6 @@
 #include "foundation/PgClient.h"
 
-#include "foundation/LateLibrary.h"
+#include "platform/LateLibrary.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>

@@ -1,11 +1,11 @@
 #include "platform/Ftp.h"
 
+#include "platform/LateLibrary.h"
+
 #include <QSaveFile>
 #include <QUrl>
 
 #include <curl/curl.h>
-
-#include <mutex>
 
 Q_LOGGING_CATEGORY(lcFtp, "ravo.ftp")
 
@@ -13,10 +13,36 @@ namespace ravo {
 
 namespace {
 
-void initCurlOnce()
+// libcurl is bound when a program first transfers, not linked: linked, it and the twenty or so
+// libraries it needs were loaded at every start of the portal, which transfers only for an update.
+struct Curl
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    decltype(&::curl_global_init) globalInit = nullptr;
+    decltype(&::curl_easy_init) init = nullptr;
+    decltype(&::curl_easy_setopt) setopt = nullptr;
+    decltype(&::curl_easy_perform) perform = nullptr;
+    decltype(&::curl_easy_cleanup) cleanup = nullptr;
+    decltype(&::curl_easy_strerror) strerror = nullptr;
+    bool complete = false;
+};
+
+const Curl &curl()
+{
+    static const Curl bound = [] {
+        Curl c;
+        LateLibrary library("libcurl.so.4");
+        library.bind(c.globalInit, "curl_global_init");
+        library.bind(c.init, "curl_easy_init");
+        library.bind(c.setopt, "curl_easy_setopt");
+        library.bind(c.perform, "curl_easy_perform");
+        library.bind(c.cleanup, "curl_easy_cleanup");
+        library.bind(c.strerror, "curl_easy_strerror");
+        c.complete = library.complete();
+        if (c.complete)
+            c.globalInit(CURL_GLOBAL_DEFAULT);
+        return c;
+    }();
+    return bound;
 }
 
 size_t discard(char *, size_t size, size_t count, void *)
@@ -109,24 +135,21 @@ struct Ftp::Private
     {
         const QString detail = QString::fromUtf8(errorBuffer);
         error = what + QStringLiteral(": ") +
-                (detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : detail);
+                (detail.isEmpty() ? QString::fromUtf8(curl().strerror(code)) : detail);
         qCWarning(lcFtp).noquote() << error;
     }
 
     void close()
     {
         if (handle) {
-            curl_easy_cleanup(handle);
+            curl().cleanup(handle);
             handle = nullptr;
             qCDebug(lcFtp).noquote() << QStringLiteral("closed the session with %1:%2").arg(host).arg(port);
         }
     }
 };
 
-Ftp::Ftp() : d(std::make_unique<Private>())
-{
-    initCurlOnce();
-}
+Ftp::Ftp() : d(std::make_unique<Private>()) {}
 
 Ftp::~Ftp()
 {
@@ -147,7 +170,12 @@ bool Ftp::connectToHost(const QString &host, int port, const QString &user, cons
         qCWarning(lcFtp).noquote() << problem;
         return false;
     }
-    CURL *h = curl_easy_init();
+    if (!curl().complete) {
+        d->error = QStringLiteral("the transfer library (libcurl.so.4) cannot be loaded");
+        qCWarning(lcFtp).noquote() << d->error;
+        return false;
+    }
+    CURL *h = curl().init();
     if (!h) {
         d->error = QStringLiteral("cannot create a transfer handle");
         return false;
@@ -156,24 +184,24 @@ bool Ftp::connectToHost(const QString &host, int port, const QString &user, cons
     const QByteArray passwordBytes = password.toUtf8();
     const QByteArray rootUrl = base + '/';
     d->errorBuffer[0] = '\0';
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, d->errorBuffer);
-    curl_easy_setopt(h, CURLOPT_URL, rootUrl.constData());
-    curl_easy_setopt(h, CURLOPT_USERNAME, userBytes.constData());
-    curl_easy_setopt(h, CURLOPT_PASSWORD, passwordBytes.constData());
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, long(d->connectSeconds));
-    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(d->stallSeconds));
+    curl().setopt(h, CURLOPT_ERRORBUFFER, d->errorBuffer);
+    curl().setopt(h, CURLOPT_URL, rootUrl.constData());
+    curl().setopt(h, CURLOPT_USERNAME, userBytes.constData());
+    curl().setopt(h, CURLOPT_PASSWORD, passwordBytes.constData());
+    curl().setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl().setopt(h, CURLOPT_CONNECTTIMEOUT, long(d->connectSeconds));
+    curl().setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(d->stallSeconds));
     // Only the login: the directory listing of the root is not wanted.
-    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
+    curl().setopt(h, CURLOPT_NOBODY, 1L);
+    curl().setopt(h, CURLOPT_WRITEFUNCTION, discard);
     qCDebug(lcFtp).noquote()
         << QStringLiteral("connecting to %1:%2 as %3").arg(host.trimmed()).arg(port).arg(user);
-    const CURLcode rc = curl_easy_perform(h);
+    const CURLcode rc = curl().perform(h);
     d->host = host.trimmed();
     d->port = port;
     if (rc != CURLE_OK) {
         d->fail(QStringLiteral("cannot log in to %1:%2").arg(d->host).arg(port), rc);
-        curl_easy_cleanup(h);
+        curl().cleanup(h);
         return false;
     }
     d->handle = h;
@@ -247,17 +275,17 @@ bool Ftp::get(const QString &remotePath, const QString &localFile)
     const QByteArray url = d->base + path;
     CURL *h = d->handle;
     d->errorBuffer[0] = '\0';
-    curl_easy_setopt(h, CURLOPT_URL, url.constData());
-    curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
-    curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, d->mode == Mode::Ascii ? 1L : 0L);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeToSink);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    curl().setopt(h, CURLOPT_URL, url.constData());
+    curl().setopt(h, CURLOPT_NOBODY, 0L);
+    curl().setopt(h, CURLOPT_TRANSFERTEXT, d->mode == Mode::Ascii ? 1L : 0L);
+    curl().setopt(h, CURLOPT_WRITEFUNCTION, writeToSink);
+    curl().setopt(h, CURLOPT_WRITEDATA, &sink);
     // A transfer that stops moving must not hang the window that waits for it.
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(d->stallSeconds));
-    const CURLcode rc = curl_easy_perform(h);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
+    curl().setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl().setopt(h, CURLOPT_LOW_SPEED_TIME, long(d->stallSeconds));
+    const CURLcode rc = curl().perform(h);
+    curl().setopt(h, CURLOPT_WRITEFUNCTION, discard);
+    curl().setopt(h, CURLOPT_WRITEDATA, nullptr);
     if (rc != CURLE_OK || sink.failed) {
         if (sink.failed) {
             d->error = QStringLiteral("cannot write %1: %2").arg(localFile, file.errorString());

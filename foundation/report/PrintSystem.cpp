@@ -1,6 +1,6 @@
 #include "foundation/report/PrintSystem.h"
 
-#include "foundation/LateLibrary.h"
+#include "platform/LateLibrary.h"
 
 #include <cups/cups.h>
 

@@ -13,16 +13,41 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSaveFile>
 
 #include <optional>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 namespace ravo::lobby {
 
 namespace {
+
+// Address literals read with the system's parser rather than Qt's network module, which the portal
+// would load at every start for these two checks alone.
+bool isLoopbackLiteral(const QString &address)
+{
+    const QByteArray text = address.toLatin1();
+    in_addr v4{};
+    if (inet_aton(text.constData(), &v4) != 0)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, text.constData(), &v6) != 1)
+        return false;
+    if (IN6_IS_ADDR_LOOPBACK(&v6))
+        return true;
+    // An IPv4 loopback address written as IPv6 (::ffff:127.0.0.1).
+    return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+}
+
+bool isIpv6Literal(const QString &address)
+{
+    in6_addr v6{};
+    return inet_pton(AF_INET6, address.toLatin1().constData(), &v6) == 1;
+}
 Q_LOGGING_CATEGORY(lcBootstrap, "ravo.portal.bootstrap")
 
 const QString kDbsys = QStringLiteral("dbsys");
@@ -85,13 +110,13 @@ const QString NetworkBootstrap::NetworkError = QStringLiteral("網路異常(01)!
 const QString NetworkBootstrap::NoAddressFound =
     QStringLiteral("對不起! 找不到網路位址, 無法連線! 請稍候再執行!");
 
-const QString NetworkBootstrap::FirstStartHelp = QStringLiteral(
-    "本電腦尚未設定交易平台的位址, 無法連線!\n\n"
-    "請系統管理員執行下列指令, 指定平台的資料庫伺服器:\n"
-    "    platformctl datasources --central URL --credentials URL\n\n"
-    "或執行下列指令, 在本電腦建立單機示範平台:\n"
-    "    ravo-demo\n\n"
-    "(說明: platformctl --help)");
+const QString NetworkBootstrap::FirstStartHelp =
+    QStringLiteral("本電腦尚未設定交易平台的位址, 無法連線!\n\n"
+                   "請系統管理員執行下列指令, 指定平台的資料庫伺服器:\n"
+                   "    platformctl datasources --central URL --credentials URL\n\n"
+                   "或執行下列指令, 在本電腦建立單機示範平台:\n"
+                   "    ravo-demo\n\n"
+                   "(說明: platformctl --help)");
 
 NetworkBootstrap::NetworkBootstrap(Prompter &prompter) : m_prompter(prompter) {}
 
@@ -105,7 +130,7 @@ bool NetworkBootstrap::isFirstStart()
     if (!firstAddressLine(PdUpdate::AddressFile).isEmpty())
         return false;
     const QString ftp = Settings::instance().value(QStringLiteral("network/ftp_default_address")).trimmed();
-    return ftp.isEmpty() || QHostAddress(ftp).isLoopback() || ftp == QLatin1String("localhost");
+    return ftp.isEmpty() || isLoopbackLiteral(ftp) || ftp == QLatin1String("localhost");
 }
 
 QString NetworkBootstrap::firstAddressLine(const QString &windowsPath)
@@ -129,7 +154,7 @@ bool NetworkBootstrap::isHostAddress(const QString &address)
         return false;
     static const QRegularExpression ipv6(QStringLiteral("^[0-9A-Fa-f:.]+$"));
     if (address.contains(QLatin1Char(':')))
-        return ipv6.match(address).hasMatch() && !QHostAddress(address).isNull();
+        return ipv6.match(address).hasMatch() && isIpv6Literal(address);
     static const QRegularExpression hostName(QStringLiteral(
         "^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$"));
     return hostName.match(address).hasMatch();

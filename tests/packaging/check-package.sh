@@ -48,7 +48,7 @@ check "package name ravo" test "$(field Package)" = ravo
 check "architecture of this machine" test "$(field Architecture)" = "$(dpkg --print-architecture)"
 depends="$(field Depends)"
 # What the programs link (found by dpkg-shlibdeps) and what they load at run time (named by hand).
-for dep in libqt6widgets6 libqt6sql6 libqt6printsupport6 libpq5 libcups2 libodbcinst2 \
+for dep in libqt6widgets6 libqt6sql6 libqt6printsupport6 libpq5 libcups2 libcurl4 libodbcinst2 \
     libqt6sql6-sqlite libqt6sql6-psql fonts-wqy-zenhei qt6-translations-l10n; do
     check "depends on $dep" grep -q "$dep" <<<"$depends"
 done

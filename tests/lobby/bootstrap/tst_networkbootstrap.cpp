@@ -318,6 +318,8 @@ private Q_SLOTS:
         QTest::newRow("host name") << "db-1.platform.example" << true << true;
         QTest::newRow("IPv6") << "fe80::1" << true << true;
         QTest::newRow("IPv6 with scope") << "fe80::1%eth0" << false << false;
+        QTest::newRow("IPv6 with two gaps") << "fe80::1::2" << false << false;
+        QTest::newRow("IPv6 ending in IPv4") << "::ffff:192.168.10.5" << true << true;
         QTest::newRow("absolute folder") << "/var/lib/ravo/db" << false << true;
         QTest::newRow("relative path") << "db/posdata" << false << false;
         QTest::newRow("blank inside") << "db host" << false << false;
@@ -409,7 +411,8 @@ private Q_SLOTS:
     void dataSourcesServeUnixOdbcTools()
     {
         QFETCH(QString, engine);
-        RAVO_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("odbcinst")).isEmpty(), "unixODBC's odbcinst is not installed");
+        RAVO_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("odbcinst")).isEmpty(),
+                     "unixODBC's odbcinst is not installed");
         Platform platform(engine);
         writeLocal(kCtl, platform.address().toLocal8Bit() + "\r\n");
         ScriptedPrompter prompter;
@@ -452,7 +455,8 @@ private Q_SLOTS:
                  qPrintable(gxpodb));
         QVERIFY2(!posdata.contains(QStringLiteral("Password"), Qt::CaseInsensitive), qPrintable(posdata));
 
-        RAVO_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("isql")).isEmpty(), "unixODBC's isql is not installed");
+        RAVO_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("isql")).isEmpty(),
+                     "unixODBC's isql is not installed");
         const QString password = QStringLiteral("Boot5trap9x");
         const QString login = platform.addLogin(password);
         int code = -1;
@@ -531,6 +535,9 @@ private Q_SLOTS:
         QTest::newRow("update server of its own") << "ftp file" << false;
         QTest::newRow("update server in the settings") << "ftp setting" << false;
         QTest::newRow("update server setting on this PC") << "ftp loopback" << true;
+        QTest::newRow("update server setting on this PC, IPv6") << "ftp loopback 6" << true;
+        QTest::newRow("update server setting on this PC, IPv4 in IPv6") << "ftp loopback mapped" << true;
+        QTest::newRow("update server setting, another IPv6 host") << "ftp host 6" << false;
     }
     void firstStartIsRecognised()
     {
@@ -544,14 +551,24 @@ private Q_SLOTS:
         if (given == QLatin1String("ok file"))
             writeLocal(kOk, "db.example.com\r\n");
         if (given == QLatin1String("data source"))
-            QVERIFY(OdbcDataSources::writePostgreSQL(QStringLiteral("dbsysv"), QStringLiteral("db.example.com"),
-                                                     5432, QStringLiteral("dbsys")));
+            QVERIFY(OdbcDataSources::writePostgreSQL(
+                QStringLiteral("dbsysv"), QStringLiteral("db.example.com"), 5432, QStringLiteral("dbsys")));
         if (given == QLatin1String("ftp file"))
             writeLocal(QStringLiteral("c:\\ftp_ip.txt"), "ftp.example.com\r\n");
         if (given == QLatin1String("ftp setting"))
-            Settings::instance().set(QStringLiteral("network/ftp_default_address"), QStringLiteral("ftp.example.com"));
+            Settings::instance().set(QStringLiteral("network/ftp_default_address"),
+                                     QStringLiteral("ftp.example.com"));
         if (given == QLatin1String("ftp loopback"))
-            Settings::instance().set(QStringLiteral("network/ftp_default_address"), QStringLiteral("127.0.0.1"));
+            Settings::instance().set(QStringLiteral("network/ftp_default_address"),
+                                     QStringLiteral("127.0.0.1"));
+        if (given == QLatin1String("ftp loopback 6"))
+            Settings::instance().set(QStringLiteral("network/ftp_default_address"), QStringLiteral("::1"));
+        if (given == QLatin1String("ftp loopback mapped"))
+            Settings::instance().set(QStringLiteral("network/ftp_default_address"),
+                                     QStringLiteral("::ffff:127.0.0.1"));
+        if (given == QLatin1String("ftp host 6"))
+            Settings::instance().set(QStringLiteral("network/ftp_default_address"),
+                                     QStringLiteral("fe80::1"));
         QCOMPARE(NetworkBootstrap::isFirstStart(), firstStart);
     }
 
@@ -575,7 +592,8 @@ private Q_SLOTS:
         // Attempt 5 asks before it goes to the update server (which cannot be reached here) and then
         // reads the address file once more.
         QCOMPARE(prompter.texts,
-                 (QStringList{QStringLiteral("無法取得平台正確的網路位址! 選擇 Yes-版本更新, No-再試一次!"), QStringLiteral("對不起! 找不到網路位址, 無法連線! 請稍候再執行!")}));
+                 (QStringList{QStringLiteral("無法取得平台正確的網路位址! 選擇 Yes-版本更新, No-再試一次!"),
+                              QStringLiteral("對不起! 找不到網路位址, 無法連線! 請稍候再執行!")}));
         QCOMPARE(attemptsOf(bootstrap), (QList<QPair<int, QString>>{{1, platform.unreachable(0)},
                                                                     {3, platform.unreachable(1)},
                                                                     {4, QString()},
@@ -596,10 +614,12 @@ private Q_SLOTS:
             const QByteArray e = engine.toLatin1() + ": ";
             QTest::newRow((e + "dbsys address of 6 characters").constData())
                 << engine << "1.2.34"
-                << "*" << int(Outcome::End) << QStringList{QStringLiteral("對不起! 找不到網路位址, 無法連線! 請稍候再執行!")};
+                << "*" << int(Outcome::End)
+                << QStringList{QStringLiteral("對不起! 找不到網路位址, 無法連線! 請稍候再執行!")};
             QTest::newRow((e + "dbsys address not a host or folder").constData())
                 << engine << "db host;x"
-                << "*" << int(Outcome::End) << QStringList{QStringLiteral("對不起! 找不到網路位址, 無法連線! 請稍候再執行!")};
+                << "*" << int(Outcome::End)
+                << QStringList{QStringLiteral("對不起! 找不到網路位址, 無法連線! 請稍候再執行!")};
             QTest::newRow((e + "empty posdata address").constData())
                 << engine << "*"
                 << "" << int(Outcome::End) << QStringList{QStringLiteral("網路異常(01)!無法執行!")};
@@ -627,7 +647,8 @@ private Q_SLOTS:
         NetworkBootstrap bootstrap(prompter);
         QCOMPARE(int(bootstrap.run()), outcome);
         if (texts.value(0) == QStringLiteral("對不起! 找不到網路位址, 無法連線! 請稍候再執行!"))
-            texts.prepend(QStringLiteral("無法取得平台正確的網路位址! 選擇 Yes-版本更新, No-再試一次!")); // attempt 5 is reached
+            texts.prepend(QStringLiteral(
+                "無法取得平台正確的網路位址! 選擇 Yes-版本更新, No-再試一次!")); // attempt 5 is reached
         QCOMPARE(prompter.texts, texts);
         // "posdata" takes the credential server's address once that is known, not its own row.
         QCOMPARE(OdbcDataSources::read(QStringLiteral("posdata")).exists(), outcome == int(Outcome::Ready));
@@ -663,7 +684,8 @@ private Q_SLOTS:
         NetworkBootstrap bootstrap(prompter);
         QCOMPARE(bootstrap.run(), Outcome::Ready);
         QCOMPARE(bootstrap.setOdbc(QStringLiteral("unix")), written);
-        QCOMPARE(prompter.texts, written ? QStringList() : QStringList{QStringLiteral("網路異常(01)!無法執行!")});
+        QCOMPARE(prompter.texts,
+                 written ? QStringList() : QStringList{QStringLiteral("網路異常(01)!無法執行!")});
         const DataSource ds = OdbcDataSources::read(QStringLiteral("unix"));
         QCOMPARE(ds.exists(), written);
         if (written) {
@@ -713,8 +735,11 @@ private Q_SLOTS:
         NetworkBootstrap bootstrap(prompter);
         const Outcome outcome = bootstrap.run();
         QCOMPARE(attemptsOf(bootstrap).value(0), qMakePair(1, host));
-        QCOMPARE(prompter.texts.count(QStringLiteral("無法取得平台正確的網路位址! 選擇 Yes-版本更新, No-再試一次!")), 1);
-        QCOMPARE(prompter.texts.first(), QStringLiteral("無法取得平台正確的網路位址! 選擇 Yes-版本更新, No-再試一次!"));
+        QCOMPARE(prompter.texts.count(
+                     QStringLiteral("無法取得平台正確的網路位址! 選擇 Yes-版本更新, No-再試一次!")),
+                 1);
+        QCOMPARE(prompter.texts.first(),
+                 QStringLiteral("無法取得平台正確的網路位址! 選擇 Yes-版本更新, No-再試一次!"));
         if (platform.isPostgres()) {
             QCOMPARE(outcome, Outcome::Ready);
             QCOMPARE(attemptsOf(bootstrap).size(), 1);
@@ -722,8 +747,10 @@ private Q_SLOTS:
         } else {
             // Every attempt fails; the second download (attempt 5) asks no more.
             QCOMPARE(outcome, Outcome::End);
-            QCOMPARE(prompter.texts,
-                     (QStringList{QStringLiteral("無法取得平台正確的網路位址! 選擇 Yes-版本更新, No-再試一次!"), QStringLiteral("對不起! 找不到網路位址, 無法連線! 請稍候再執行!")}));
+            QCOMPARE(
+                prompter.texts,
+                (QStringList{QStringLiteral("無法取得平台正確的網路位址! 選擇 Yes-版本更新, No-再試一次!"),
+                             QStringLiteral("對不起! 找不到網路位址, 無法連線! 請稍候再執行!")}));
             QCOMPARE(OdbcDataSources::read(QStringLiteral("dbsysv")).kind, DataSource::Kind::PostgreSQL);
             QCOMPARE(attemptsOf(bootstrap).last(), qMakePair(5, host));
         }
@@ -740,7 +767,8 @@ private Q_SLOTS:
         NetworkBootstrap bootstrap(prompter);
         QCOMPARE(bootstrap.run(), Outcome::OpenWebAndEnd);
         QVERIFY(bootstrap.webUpdateRequested());
-        QCOMPARE(prompter.texts, QStringList{QStringLiteral("無法取得平台正確的網路位址! 選擇 Yes-版本更新, No-再試一次!")});
+        QCOMPARE(prompter.texts,
+                 QStringList{QStringLiteral("無法取得平台正確的網路位址! 選擇 Yes-版本更新, No-再試一次!")});
         QVERIFY(bootstrap.attempts().isEmpty());
         QVERIFY(!localExists(kCtl));
         QVERIFY(!localExists(QStringLiteral("c:\\ftp_ip.txtk"))); // the update server was never asked
@@ -775,7 +803,8 @@ private Q_SLOTS:
         NetworkBootstrap bootstrap(prompter);
         QCOMPARE(bootstrap.run(), Outcome::End);
         QCOMPARE(prompter.texts,
-                 (QStringList{QStringLiteral("無法取得平台正確的網路位址! 選擇 Yes-版本更新, No-再試一次!"), QStringLiteral("對不起! 找不到網路位址, 無法連線! 請稍候再執行!")}));
+                 (QStringList{QStringLiteral("無法取得平台正確的網路位址! 選擇 Yes-版本更新, No-再試一次!"),
+                              QStringLiteral("對不起! 找不到網路位址, 無法連線! 請稍候再執行!")}));
         QVERIFY(localExists(QStringLiteral("c:\\ftp_ip.txtk"))); // the download did take place
         QCOMPARE(attemptsOf(bootstrap).last(), qMakePair(5, QString()));
         for (const NetworkBootstrap::Attempt &a : bootstrap.attempts())

@@ -1,4 +1,4 @@
-#include "foundation/LateLibrary.h"
+#include "platform/LateLibrary.h"
 
 #include <dlfcn.h>
 
