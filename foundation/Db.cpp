@@ -12,7 +12,6 @@
 #include <QTimeZone>
 #include <algorithm>
 
-
 Q_LOGGING_CATEGORY(lcSql, "ravo.sql", QtWarningMsg)
 
 namespace ravo {

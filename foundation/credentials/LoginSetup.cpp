@@ -91,7 +91,8 @@ void openCompanyBeside()
 void lookUpAhead(const QString &userId, const QString &password)
 {
     const QString selector = SessionContext::current().net_selector;
-    const DataSource credentials = OdbcDataSources::read(LoginComposition::credentialAlias(selector));
+    const QString alias = LoginComposition::credentialAlias(selector);
+    const DataSource credentials = OdbcDataSources::read(alias);
     const DataSource central = OdbcDataSources::read(Connections::instance().alias(Connections::DBS0));
     if (userId.isEmpty() || password.isEmpty() || credentials.kind != DataSource::Kind::SQLite ||
         central.kind != DataSource::Kind::SQLite)
@@ -101,33 +102,29 @@ void lookUpAhead(const QString &userId, const QString &password)
         LoginComposition::credentialPassword(LoginComposition::keyString(selector));
     // Made here, not raced for on the other thread.
     ConnectionHealth::instance();
-    DbLogin::instance().lookUpAhead(
-        userId, password, LoginComposition::credentialAlias(selector),
-        [=]() -> std::optional<UserCredentials> {
-            if (!LoginAccounts::verifyEmbedded(credentials.database, credentialUser, credentialPassword,
-                                               nullptr))
-                return std::nullopt;
-            const QString name =
-                QStringLiteral("credential-look-up-") + QUuid::createUuid().toString(QUuid::Id128);
-            std::optional<UserCredentials> found;
-            {
-                QSqlDatabase sql = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-                sql.setDatabaseName(credentials.database);
-                sql.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=15000"));
-                if (sql.open())
-                    found = CredentialService(Db(name)).fetchUserCredentials(userId, password, nullptr);
-                sql.close();
-            }
-            QSqlDatabase::removeDatabase(name);
-            if (found && !found->dbsPassword.isEmpty() &&
-                !LoginComposition::underMaintenance(found->controlRecord))
-                LoginAccounts::verifyEmbedded(
-                    central.database, LoginComposition::loginName(userId, found->dbUser),
-                    LoginComposition::compose(found->controlRecord, found->dbsPassword, userId,
-                                              found->dbUser),
-                    nullptr);
-            return found;
-        });
+    DbLogin::instance().lookUpAhead(userId, password, alias, [=]() -> std::optional<UserCredentials> {
+        if (!LoginAccounts::verifyEmbedded(credentials.database, credentialUser, credentialPassword, nullptr))
+            return std::nullopt;
+        const QString name =
+            QStringLiteral("credential-look-up-") + QUuid::createUuid().toString(QUuid::Id128);
+        std::optional<UserCredentials> found;
+        {
+            QSqlDatabase sql = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            sql.setDatabaseName(credentials.database);
+            sql.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=15000"));
+            if (sql.open())
+                found = CredentialService(Db(name)).fetchUserCredentials(userId, password, nullptr);
+            sql.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        if (found && !found->dbsPassword.isEmpty() &&
+            !LoginComposition::underMaintenance(found->controlRecord))
+            LoginAccounts::verifyEmbedded(
+                central.database, LoginComposition::loginName(userId, found->dbUser),
+                LoginComposition::compose(found->controlRecord, found->dbsPassword, userId, found->dbUser),
+                nullptr);
+        return found;
+    });
 }
 
 void awaitCompany()
